@@ -8,10 +8,10 @@
 
 #include <unistd.h>
 
+#include "app/pack_source.h"
 #include "assets/default_pack.h"
 #include "frontends/bank_notice.h"
 #include "frontends/live/live_window.h"
-#include "frontends/pack_file_load.h"
 #include "frontends/png_frame_sink.h"
 #include "frontends/render/render_sink.h"
 #include "frontends/show_run.h"
@@ -101,8 +101,9 @@ int main(int argc, char** argv) {
         ->option_text("DIR")
         ->check(CLI::ExistingDirectory);
     app.add_option("--pack", packFile,
-                   "play this show pack instead of the built-in one (see dialtone-pack)")
-        ->option_text("FILE");
+                   "play this show pack instead of the built-in one: a pack file, or a show's "
+                   "folder with its manifest.toml, built as dialtone-pack builds it")
+        ->option_text("FILE|DIR");
     app.add_option("--clock", clock,
                    "time of day at power-on, e.g. 23:59:58.50 (default: the host's time)")
         ->option_text("HH:MM:SS.hh");
@@ -166,7 +167,7 @@ int main(int argc, char** argv) {
     pack::ShowPack loadedPack;
     const pack::ShowPack* show = &assets::defaultPack();
     if (!packFile.empty()) {
-        if (auto error = frontends::loadPackFile(packFile, loadedPack)) {
+        if (auto error = app::loadPackSource(packFile, loadedPack, std::cerr)) {
             std::fprintf(stderr, "dialtone: --pack: %s\n", error->c_str());
             return 2;
         }
