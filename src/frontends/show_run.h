@@ -26,6 +26,9 @@ struct RunOptions {
     bool soundBlaster = true;  // false: no card answers at 0x220
     // The machine switches off at the next frame once this holds non-zero (output::stopFlag()).
     const volatile std::sig_atomic_t* stop = nullptr;
+    // The frame sink sees the run from this moment on (StartAtGate); the audio sinks are told
+    // by their owner.
+    vpc::Time startAt = 0;
     // Called when the program has ended, with the machine still standing.
     std::function<void(vpc::Machine&)> afterRun;
 };
