@@ -166,10 +166,13 @@ int main(int argc, char** argv) {
     pack::ShowPack loadedPack;
     const pack::ShowPack* show = &assets::defaultPack();
     if (!packFile.empty()) {
-        if (auto error = frontends::loadPackFile(packFile, loadedPack)) {
+        std::vector<std::string> warnings;
+        if (auto error = frontends::loadPackFile(packFile, loadedPack, &warnings)) {
             std::fprintf(stderr, "dialtone: --pack: %s\n", error->c_str());
             return 2;
         }
+        for (const std::string& w : warnings)
+            std::fprintf(stderr, "dialtone: warning: %s\n", w.c_str());
         show = &loadedPack;
     }
 
