@@ -68,7 +68,8 @@ void RenderSink::showProgress(vpc::Time t, bool last) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
     const double done = vpc::toSeconds(t);
     std::fprintf(stderr, "\rrendering %s: %6.1f s of the show, %5.1fx real time%s",
-                 settings_.path.c_str(), done, wall > 0 ? done / wall : 0.0, last ? "\n" : "");
+                 (settings_.name.empty() ? settings_.path : settings_.name).c_str(), done,
+                 wall > 0 ? done / wall : 0.0, last ? "\n" : "");
     std::fflush(stderr);
 }
 

@@ -16,6 +16,7 @@ namespace frontends {
 
 struct RenderSettings {
     std::string path;
+    std::string name;  // what the progress line calls the file (default: path)
     int width = 1280;
     int height = 960;
     int fps = 60;
