@@ -1,6 +1,6 @@
 #include "music/bank.h"
 
-#include "assets/show_layout.h"
+#include "formats/show_layout.h"
 #include "music/opl.h"
 #include "pc/pc.h"
 #include "show/data_segment.h"

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "assets/show_layout.h"
+#include "formats/show_layout.h"
 #include "drivers/ctvoice/ctvoice_state.h"
 #include "gfx/gfx_state.h"
 #include "music/music_state.h"
