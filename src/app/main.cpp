@@ -8,10 +8,10 @@
 
 #include <unistd.h>
 
+#include "app/pack_source.h"
 #include "assets/default_pack.h"
 #include "frontends/bank_notice.h"
 #include "frontends/live/live_window.h"
-#include "frontends/pack_file_load.h"
 #include "frontends/png_frame_sink.h"
 #include "frontends/render/render_sink.h"
 #include "frontends/show_run.h"
@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
     std::string packFile;
     std::string clock;
     double timeLimit = 3600;
+    double startAt = 0;
     bool mute = false;
     bool noSoundBlaster = false;
     bool fullscreen = false;
@@ -101,13 +102,19 @@ int main(int argc, char** argv) {
         ->option_text("DIR")
         ->check(CLI::ExistingDirectory);
     app.add_option("--pack", packFile,
-                   "play this show pack instead of the built-in one (see dialtone-pack)")
-        ->option_text("FILE");
+                   "play this show pack instead of the built-in one: a pack file, or a show's "
+                   "folder with its manifest.toml, built as dialtone-pack builds it")
+        ->option_text("FILE|DIR");
     app.add_option("--clock", clock,
                    "time of day at power-on, e.g. 23:59:58.50 (default: the host's time)")
         ->option_text("HH:MM:SS.hh");
     app.add_option("--time-limit", timeLimit,
                    "switch the machine off after this many virtual seconds (0: never)")
+        ->option_text("SECONDS")
+        ->check(CLI::NonNegativeNumber);
+    app.add_option("--start-at", startAt,
+                   "show and play the run from this moment on, in virtual seconds: the machine "
+                   "runs silently up to it as fast as it can (--time-limit then counts from it)")
         ->option_text("SECONDS")
         ->check(CLI::NonNegativeNumber);
     app.add_flag("--mute", mute, "play without sound");
@@ -148,7 +155,10 @@ int main(int argc, char** argv) {
     }
     options.startTicks = vpc::ticksForTimeOfDay(hundredths);
     for (double k : keys) options.keys.push_back(vpc::fromSeconds(k));
-    options.timeLimit = vpc::fromSeconds(timeLimit);
+    options.startAt = vpc::fromSeconds(startAt);
+    options.timeLimit = timeLimit > 0 ? options.startAt + vpc::fromSeconds(timeLimit) : 0;
+    // A limit the user asked for ends a clip; the default one catches a show that never ends.
+    const bool clipLimit = app.count("--time-limit") > 0 && timeLimit > 0;
     options.soundBlaster = !noSoundBlaster;
 
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> traceOut(nullptr, std::fclose);
@@ -166,7 +176,7 @@ int main(int argc, char** argv) {
     pack::ShowPack loadedPack;
     const pack::ShowPack* show = &assets::defaultPack();
     if (!packFile.empty()) {
-        if (auto error = frontends::loadPackFile(packFile, loadedPack)) {
+        if (auto error = app::loadPackSource(packFile, loadedPack, std::cerr)) {
             std::fprintf(stderr, "dialtone: --pack: %s\n", error->c_str());
             return 2;
         }
@@ -187,7 +197,10 @@ int main(int argc, char** argv) {
     std::unique_ptr<frontends::WavFileSink> wav;
     std::unique_ptr<frontends::PngFrameSink> frames;
     try {
-        if (!wavFile.empty()) wav = std::make_unique<frontends::WavFileSink>(wavFile);
+        if (!wavFile.empty()) {
+            wav = std::make_unique<frontends::WavFileSink>(wavFile);
+            wav->startAt(options.startAt);
+        }
         if (!framesDir.empty()) frames = std::make_unique<frontends::PngFrameSink>(framesDir);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "dialtone: %s\n", e.what());
@@ -207,6 +220,7 @@ int main(int argc, char** argv) {
             frontends::RenderSettings settings;
             settings.path = renderFile;
             settings.fps = fps;
+            settings.startAt = options.startAt;
             render = std::make_unique<frontends::RenderSink>(settings);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "dialtone: %s\n", e.what());
@@ -218,7 +232,7 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<frontends::TerminalPlayer> player;
     if (terminal && !headless) {
-        player = std::make_unique<frontends::TerminalPlayer>(mute);
+        player = std::make_unique<frontends::TerminalPlayer>(mute, options.startAt);
         options.frameSink = player.get();
         options.audioSink = player.get();
         options.timeLimit = 0;
@@ -229,7 +243,7 @@ int main(int argc, char** argv) {
     if (!headless && !terminal) {
         try {
             live = std::make_unique<frontends::LiveWindow>(
-                frontends::LiveSettings{show->title, mute, fullscreen, scale});
+                frontends::LiveSettings{show->title, mute, fullscreen, scale, options.startAt});
         } catch (const std::exception& e) {
             std::fprintf(stderr, "dialtone: %s\n", e.what());
             return 2;
@@ -246,10 +260,16 @@ int main(int argc, char** argv) {
     try {
         run = frontends::runShowOnce(*show, options);
         if (wav) wav->finish();
-        if (render) render->finish(run.endTime);
+        // A clip cut by its time limit ends just before it: --time-limit 6 gives 6 s of video.
+        const bool cut = run.result.end == vpc::RunResult::End::timeLimit;
+        if (render) render->finish(cut ? run.endTime - 1 : run.endTime);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "dialtone: %s\n", e.what());
         return 2;
+    }
+    if (options.startAt > run.endTime) {
+        std::fprintf(stderr, "dialtone: --start-at: the run ended at %.2f s, before %g s\n",
+                     vpc::toSeconds(run.endTime), startAt);
     }
     using End = vpc::RunResult::End;
     switch (run.result.end) {
@@ -258,6 +278,11 @@ int main(int argc, char** argv) {
                          run.result.message.c_str());
             return 2;
         case End::timeLimit:
+            if (clipLimit) {
+                std::fprintf(stderr, "dialtone: stopped at the time limit, %g s into the run\n",
+                             vpc::toSeconds(run.endTime));
+                return 0;
+            }
             std::fprintf(stderr, "dialtone: the show had not ended after %g virtual seconds\n",
                          timeLimit);
             return 3;

@@ -27,6 +27,10 @@ SdlAudioOut::~SdlAudioOut() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+void SdlAudioOut::stop() {
+    if (device_) SDL_ClearQueuedAudio(device_);
+}
+
 void SdlAudioOut::play(std::span<const int16_t> samples) {
     if (!device_) return;
     out_.clear();

@@ -20,6 +20,12 @@ class SdlAudioOut {
     SdlAudioOut& operator=(const SdlAudioOut&) = delete;
 
     void play(std::span<const int16_t> samples);
+    // Sound before virtual time `t` is not played.
+    void startAt(vpc::Time t) {
+        if (resampler_) resampler_->skipUntil(t);
+    }
+    // Drops what is queued and not yet played.
+    void stop();
     bool active() const { return device_ != 0; }
 
   private:

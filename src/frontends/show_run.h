@@ -23,6 +23,9 @@ struct RunOptions {
     vpc::FrameSink* frameSink = nullptr;
     vpc::AudioSink* audioSink = nullptr;
     bool soundBlaster = true;  // false: no card answers at 0x220
+    // The frame sink sees the run from this moment on (StartAtGate); the audio sinks are told
+    // by their owner.
+    vpc::Time startAt = 0;
     // Called when the program has ended, with the machine still standing.
     std::function<void(vpc::Machine&)> afterRun;
 };

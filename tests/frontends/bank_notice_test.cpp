@@ -29,8 +29,8 @@ TEST(BankNotice, SaysWhyABankFileWasIgnoredAndNothingOtherwise) {
     std::ofstream(bank) << "bank";
     EXPECT_EQ(frontends::bankFileNotice(dir, 0), std::nullopt);  // opened and used
     EXPECT_TRUE(contains(frontends::bankFileNotice(dir, music::kBankTooLong), "longer than"));
-    EXPECT_TRUE(contains(frontends::bankFileNotice(dir, music::kBankRecordsMissing),
-                         "instrument records"));
+    EXPECT_TRUE(
+        contains(frontends::bankFileNotice(dir, music::kBankRecordsMissing), "instrument records"));
 
     fs::permissions(bank, fs::perms::owner_read | fs::perms::group_read);
     EXPECT_TRUE(contains(frontends::bankFileNotice(dir, 0), "read-only"));

@@ -14,8 +14,8 @@ namespace fs = std::filesystem;
 TEST(ShowProgram, IncludesOnlyTheMachineInterfaceAndFreestandingHeaders) {
     const std::regex include(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
     const std::string allowedSystem[] = {"cstdint", "cstddef", "cstring", "new"};
-    const std::string allowedPrefix[] = {"pc/", "show/", "gfx/", "music/", "voice/",
-                                         "drivers/", "assets/show_layout.h"};
+    const std::string allowedPrefix[] = {
+        "pc/", "show/", "gfx/", "music/", "voice/", "drivers/", "assets/show_layout.h"};
     int files = 0;
     for (const char* folder : {"show", "gfx", "music", "voice", "drivers"}) {
         const fs::path dir = fs::path(DIALTONE_SOURCE_DIR) / "src" / folder;

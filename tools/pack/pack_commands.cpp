@@ -9,6 +9,7 @@
 
 #include "contact_sheet.h"
 #include "embedded_show.h"
+#include "folder_build.h"
 #include "import_error.h"
 #include "pack/pack_check.h"
 #include "pack/pack_file.h"
@@ -17,17 +18,6 @@
 
 namespace packtool {
 namespace {
-
-// A wrong palette can make every picture warn: the first 20 are shown, then how many more.
-void printWarnings(const std::vector<std::string>& warnings, std::ostream& err) {
-    constexpr size_t kShown = 20;
-    for (size_t i = 0; i < warnings.size() && i < kShown; ++i) {
-        err << "warning: " << warnings[i] << "\n";
-    }
-    if (warnings.size() > kShown) {
-        err << "warning: ... and " << warnings.size() - kShown << " more warnings like these\n";
-    }
-}
 
 template <typename F>
 int guarded(std::ostream& err, F&& f) {
@@ -78,12 +68,8 @@ pack::ShowPack loadPackFile(const std::filesystem::path& file) {
 int commandBuild(const std::filesystem::path& dir, const std::filesystem::path& out,
                  std::ostream& log, std::ostream& err, const Importers& importers) {
     return guarded(err, [&] {
-        std::error_code ec;
-        const std::filesystem::path manifest_file =
-            std::filesystem::is_directory(dir, ec) ? dir / "manifest.toml" : dir;
-        const Manifest manifest = readManifest(manifest_file);
         std::vector<std::string> warnings;
-        const pack::ShowPack pack = buildPack(manifest, warnings, importers);
+        const pack::ShowPack pack = buildFolder(dir, warnings, importers);
         printWarnings(warnings, err);
         writeFileAtomically(out, pack::writePack(pack));
         size_t largest = 0;

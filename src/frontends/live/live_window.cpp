@@ -29,6 +29,7 @@ bool LiveWindow::displayAvailable() {
 
 LiveWindow::LiveWindow(const LiveSettings& settings)
     : audio_(settings.mute), fullscreen_(settings.fullscreen) {
+    audio_.startAt(settings.startAt);
     // The window's memory is shown as it is (on X11 through shared memory), not through a 3D
     // renderer: the picture changes at most 70 times a second and is scaled here.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");

@@ -21,7 +21,8 @@ struct LiveSettings {
     std::string title;
     bool mute = false;
     bool fullscreen = false;
-    int scale = 0;  // window size as a multiple of 320 x 240; 0: what fits the screen
+    int scale = 0;          // window size as a multiple of 320 x 240; 0: what fits the screen
+    vpc::Time startAt = 0;  // sound before this virtual time is not played
 };
 
 class LiveWindow : public vpc::FrameSink, public vpc::AudioSink {

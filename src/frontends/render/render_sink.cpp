@@ -13,6 +13,11 @@ RenderSink::RenderSink(const RenderSettings& settings)
       encoder_(settings.path, settings.width, settings.height, settings.fps, 48000),
       progress_(settings.progress && ::isatty(2)),
       started_(std::chrono::steady_clock::now()) {
+    // Output frame k stands at k / fps seconds of the run; the file begins with the first one at
+    // or after the start, its sound at the same moment.
+    const auto units = static_cast<unsigned __int128>(vpc::kUnitsPerSecond);
+    nextOutput_ = int64_t((settings.startAt * (unsigned __int128)settings.fps + units - 1) / units);
+    resampler_.skipUntil(vpc::Time(nextOutput_ * units / unsigned(settings.fps)));
     shown_.width = settings.width;
     shown_.height = settings.height;
     shown_.rgb.assign(size_t(settings.width) * settings.height * 3, 0);

@@ -19,7 +19,8 @@ struct RenderSettings {
     int width = 1280;
     int height = 960;
     int fps = 60;
-    bool progress = true;  // on standard error, when it is a terminal
+    bool progress = true;   // on standard error, when it is a terminal
+    vpc::Time startAt = 0;  // the video's first frame: the first output frame at or after this
 };
 
 class RenderSink : public vpc::FrameSink, public vpc::AudioSink {

@@ -35,7 +35,8 @@ void appendColour(std::string& out, const char* kind, const uint8_t* c) {
 
 }  // namespace
 
-TerminalPlayer::TerminalPlayer(bool mute) : audio_(mute) {
+TerminalPlayer::TerminalPlayer(bool mute, vpc::Time startAt) : audio_(mute) {
+    audio_.startAt(startAt);
     if (::isatty(0) && tcgetattr(0, &gSaved) == 0) {
         termios raw = gSaved;
         raw.c_lflag &= tcflag_t(~(ICANON | ECHO));

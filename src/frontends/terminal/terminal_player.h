@@ -16,7 +16,8 @@ namespace frontends {
 
 class TerminalPlayer : public vpc::FrameSink, public vpc::AudioSink {
   public:
-    explicit TerminalPlayer(bool mute);
+    // Sound before virtual time `startAt` is not played.
+    explicit TerminalPlayer(bool mute, vpc::Time startAt = 0);
     ~TerminalPlayer() override;  // gives the terminal back as it was
 
     void present(vpc::Machine& machine, uint64_t frame, vpc::Time t, bool changed) override;

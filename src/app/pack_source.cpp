@@ -1,0 +1,23 @@
+#include "app/pack_source.h"
+
+#include "folder_build.h"
+#include "frontends/pack_file_load.h"
+#include "import_error.h"
+
+namespace app {
+
+std::optional<std::string> loadPackSource(const std::filesystem::path& path, pack::ShowPack& out,
+                                          std::ostream& warnings) {
+    if (!packtool::isShowSource(path)) return frontends::loadPackFile(path.string(), out);
+    try {
+        std::vector<std::string> found;
+        pack::ShowPack built = packtool::buildFolder(path, found);
+        packtool::printWarnings(found, warnings);
+        out = std::move(built);
+        return std::nullopt;
+    } catch (const packtool::ImportError& e) {
+        return e.what();
+    }
+}
+
+}  // namespace app
