@@ -12,7 +12,12 @@ bool isShowSource(const std::filesystem::path& path) {
 
 std::optional<std::string> loadPackSource(const std::filesystem::path& path, pack::ShowPack& out,
                                           std::ostream& warnings) {
-    if (!packtool::isShowSource(path)) return frontends::loadPackFile(path.string(), out);
+    if (!packtool::isShowSource(path)) {
+        std::vector<std::string> found;
+        auto error = frontends::loadPackFile(path.string(), out, &found);
+        if (!error) packtool::printWarnings(found, warnings);
+        return error;
+    }
     try {
         std::vector<std::string> found;
         pack::ShowPack built = packtool::buildFolder(path, found);

@@ -56,11 +56,16 @@ void writeFileAtomically(const std::filesystem::path& file, const std::vector<ui
     }
 }
 
-pack::ShowPack loadPackFile(const std::filesystem::path& file) {
+pack::ShowPack loadPackFile(const std::filesystem::path& file, std::vector<std::string>* warnings) {
     const std::vector<uint8_t> bytes = readWholeFile(file);
     pack::ShowPack pack;
     if (auto p = pack::readPack(bytes, pack)) throw ImportError(file.string(), p->message());
-    if (auto p = pack::checkPack(pack)) throw ImportError(file.string(), p->message());
+    std::vector<pack::PackProblem> found;
+    if (auto p = pack::checkPack(pack, &found)) throw ImportError(file.string(), p->message());
+    if (warnings) {
+        for (const pack::PackProblem& w : found)
+            warnings->push_back(file.string() + ": " + w.message());
+    }
     return pack;
 }
 
@@ -88,7 +93,9 @@ int commandBuild(const std::filesystem::path& dir, const std::filesystem::path& 
 
 int commandCheck(const std::filesystem::path& file, std::ostream& log, std::ostream& err) {
     return guarded(err, [&] {
-        const pack::ShowPack pack = loadPackFile(file);
+        std::vector<std::string> warnings;
+        const pack::ShowPack pack = loadPackFile(file, &warnings);
+        printWarnings(warnings, err);
         log << file.string() << ": a good pack";
         if (!pack.title.empty()) log << " (\"" << pack.title << "\")";
         log << "\n";

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "pack_builder.h"
 
@@ -23,7 +25,9 @@ int commandContactSheet(const std::filesystem::path& pack, const std::filesystem
 
 // Writes `bytes` to `file` through a temporary file in the same folder and a rename.
 void writeFileAtomically(const std::filesystem::path& file, const std::vector<uint8_t>& bytes);
-// Reads and structure-checks a pack file, then checks its content; throws ImportError.
-pack::ShowPack loadPackFile(const std::filesystem::path& file);
+// Reads and structure-checks a pack file, then checks its content; throws ImportError. The
+// check's warnings, each naming the file, go to `warnings` when it is not null.
+pack::ShowPack loadPackFile(const std::filesystem::path& file,
+                            std::vector<std::string>* warnings = nullptr);
 
 }  // namespace packtool
