@@ -6,9 +6,18 @@
 
 namespace app {
 
+bool isShowSource(const std::filesystem::path& path) {
+    return packtool::isShowSource(path);
+}
+
 std::optional<std::string> loadPackSource(const std::filesystem::path& path, pack::ShowPack& out,
                                           std::ostream& warnings) {
-    if (!packtool::isShowSource(path)) return frontends::loadPackFile(path.string(), out);
+    if (!packtool::isShowSource(path)) {
+        std::vector<std::string> found;
+        auto error = frontends::loadPackFile(path.string(), out, &found);
+        if (!error) packtool::printWarnings(found, warnings);
+        return error;
+    }
     try {
         std::vector<std::string> found;
         pack::ShowPack built = packtool::buildFolder(path, found);

@@ -21,6 +21,7 @@ ShowRunResult runShowOnce(const pack::ShowPack& pack, const RunOptions& options)
     config.startTicks = options.startTicks;
     config.trace = options.trace;
     config.timeLimit = options.timeLimit;
+    config.stop = options.stop;
     vpc::Machine machine(config);
     for (vpc::Time t : options.keys) machine.pressKey(t, kSpaceKey);
     StartAtGate gate(options.startAt, options.frameSink);

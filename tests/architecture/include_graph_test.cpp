@@ -49,8 +49,9 @@ const std::vector<Layer>& layers() {
          {"src/frontends", "src/vpc", "src/pack", "src/pc", "src/formats", "src/output",
           "src/assets", "src/show", "tools/pack"}},
         {"tools/pack",
-         {"src/pack", "src/formats", "src/pc", "src/assets", "src/output", "src/dos"}},
+         {"src/pack", "src/formats", "src/pc", "src/assets", "src/output", "src/dos", "tools/exe"}},
         {"tools/pack/importers", {"tools/pack", "src/pack", "src/formats", "src/output"}},
+        {"tools/exe", {"src/pack", "src/formats", "src/pc", "src/dos"}},
         {"tests", {"src", "tools"}},
         {"bench", {"src", "tools", "tests/support"}},
     };
