@@ -59,7 +59,7 @@ const std::vector<Layer>& layers() {
 }
 
 // Where the compiler looks for a quoted include after the including file's own folder.
-const std::vector<std::string> kRoots = {"src", "tools/pack", "tools", "tests"};
+const std::vector<std::string> kRoots = {"src", "tools/pack", "tools/exe", "tools", "tests"};
 
 bool under(const std::string& path, const std::string& folder) {
     return path == folder || path.rfind(folder + "/", 0) == 0;
