@@ -13,6 +13,7 @@
 
 #include "app/output_check.h"
 #include "app/pack_source.h"
+#include "app/watch_loop.h"
 #include "assets/default_pack.h"
 #include "frontends/bank_notice.h"
 #include "frontends/live/live_window.h"
@@ -96,6 +97,7 @@ int main(int argc, char** argv) {
     bool mute = false;
     bool noSoundBlaster = false;
     bool fullscreen = false;
+    bool watch = false;
     int scale = 0;
     app.add_flag("--headless", headless,
                  "run in virtual time with no window and no sound, as fast as the host allows");
@@ -141,6 +143,9 @@ int main(int argc, char** argv) {
                    "runs silently up to it as fast as it can (--time-limit then counts from it)")
         ->option_text("SECONDS")
         ->check(kSeconds);
+    app.add_flag("--watch", watch,
+                 "with --pack DIR, in the window or the terminal: build and play the show again "
+                 "(from the start, or --start-at) whenever a file its manifest names changes");
     app.add_flag("--mute", mute,
                  "play without sound on this computer (a --wav or --render file still gets the "
                  "sound)");
@@ -187,9 +192,22 @@ int main(int argc, char** argv) {
     const bool clipLimit = app.count("--time-limit") > 0 && timeLimit > 0;
     options.soundBlaster = !noSoundBlaster;
 
+    if (watch && (packFile.empty() || !app::isShowSource(packFile))) {
+        std::fprintf(stderr, "dialtone: --watch: give the show's folder with --pack DIR\n");
+        return 2;
+    }
+    if (watch && (headless || !renderFile.empty() || !wavFile.empty() || !framesDir.empty())) {
+        std::fprintf(stderr,
+                     "dialtone: --watch plays in the window or the terminal, not with --headless, "
+                     "--render, --wav or --frames\n");
+        return 2;
+    }
     pack::ShowPack loadedPack;
     const pack::ShowPack* show = &assets::defaultPack();
-    if (!packFile.empty()) {
+    if (watch) {
+        loadedPack.title = "dialtone: " + packFile;  // the window's title; the watch builds
+        show = &loadedPack;
+    } else if (!packFile.empty()) {
         if (auto error = app::loadPackSource(packFile, loadedPack, std::cerr)) {
             std::fprintf(stderr, "dialtone: --pack: %s\n", error->c_str());
             return 2;
@@ -310,7 +328,13 @@ int main(int argc, char** argv) {
 
     frontends::ShowRunResult run;
     try {
-        run = frontends::runShowOnce(*show, options);
+        if (watch) {
+            run = app::playWatching(packFile, options, app::WatchFrontEnd{live.get(), player.get()},
+                                    std::cerr);
+            player.reset();  // the terminal as it was, before the exit screen is printed
+        } else {
+            run = frontends::runShowOnce(*show, options);
+        }
         // An interrupted run finishes its files too: each whole, holding the run up to the stop.
         if (trace) {
             trace->flush();
