@@ -9,6 +9,7 @@
 #include <string>
 
 #include "assets/show_layout.h"
+#include "formats/picture_slots.h"
 #include "picture_import.h"
 
 namespace packtool {
@@ -63,6 +64,10 @@ struct Manifest {
         return p.is_absolute() ? p : file.parent_path() / p;
     }
 };
+
+// The picture the manifest names for `slot` (formats/picture_slots.h).
+PictureSource& slotSource(Manifest& manifest, const formats::SlotRef& slot);
+const PictureSource& slotSource(const Manifest& manifest, const formats::SlotRef& slot);
 
 // Throws ImportError naming the manifest and the key at fault.
 Manifest readManifest(const std::filesystem::path& file);
