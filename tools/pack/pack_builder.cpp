@@ -21,12 +21,7 @@ namespace {
 using namespace assets;
 
 std::string thousands(uint64_t v) {
-    std::string digits = std::to_string(v), out;
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-        out += digits[i];
-    }
-    return out;
+    return pack::withThousands(v);
 }
 
 std::string lower(std::string s) {
@@ -112,10 +107,6 @@ std::vector<uint8_t> readBank(const Manifest& m, const Importers& im) {
         bank = im.instruments(file);
     } else {
         throw ImportError(file.string(), "a bank is a .bnk or .instruments file");
-    }
-    if (bank.size() > pack::kMaxBankBytes) {
-        throw ImportError(file.string(), "the bank takes " + thousands(bank.size()) +
-                                             " bytes; blockBank holds at most 8,096");
     }
     if (auto p = pack::checkBank(bank)) throw ImportError(file.string(), p->message());
     bank.resize(pack::kMaxBankBytes, 0);
