@@ -2,6 +2,7 @@
 // program's image, the machine set up from the run's options.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -23,6 +24,8 @@ struct RunOptions {
     vpc::FrameSink* frameSink = nullptr;
     vpc::AudioSink* audioSink = nullptr;
     bool soundBlaster = true;  // false: no card answers at 0x220
+    // The machine switches off at the next frame once this holds non-zero (output::stopFlag()).
+    const volatile std::sig_atomic_t* stop = nullptr;
     // The frame sink sees the run from this moment on (StartAtGate); the audio sinks are told
     // by their owner.
     vpc::Time startAt = 0;
@@ -43,9 +46,5 @@ struct ShowRunResult {
 };
 
 ShowRunResult runShowOnce(const pack::ShowPack& pack, const RunOptions& options);
-
-// The show as the program a machine loads, carrying the pack's blocks and stored data (the pack
-// must outlive the run).
-pc::ProgramImage showImageOf(const pack::ShowPack& pack);
 
 }  // namespace frontends

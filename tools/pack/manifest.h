@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "assets/show_layout.h"
 #include "formats/picture_slots.h"
+#include "formats/show_layout.h"
 #include "picture_import.h"
 
 namespace packtool {
