@@ -213,7 +213,7 @@ TEST(PackTool, UserErrorsNameTheFileAndTheProblem) {
          {"song.rol", "no such file"}},
         {"bank too long",
          [](const fs::path& src) { writeFile(src / "bank.bnk", std::vector<uint8_t>(8097, 0)); },
-         {"bank.bnk", "at most 8,096"}},
+         {"bank.bnk", "longer than the 8,096 bytes of the show's bank block (it is 8,097 bytes)"}},
         {"manifest typo",
          [](const fs::path& src) {
              std::ofstream(src / "manifest.toml", std::ios::app) << "\n[extra]\nx = 1\n";

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "formats/picture_slots.h"
 #include "formats/show_layout.h"
 #include "importers/sound_import.h"
 #include "picture_import.h"
@@ -66,6 +67,10 @@ struct Manifest {
         return p.is_absolute() ? p : file.parent_path() / p;
     }
 };
+
+// The picture the manifest names for `slot` (formats/picture_slots.h).
+PictureSource& slotSource(Manifest& manifest, const formats::SlotRef& slot);
+const PictureSource& slotSource(const Manifest& manifest, const formats::SlotRef& slot);
 
 // Throws ImportError naming the manifest and the key at fault.
 Manifest readManifest(const std::filesystem::path& file);

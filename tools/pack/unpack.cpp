@@ -122,37 +122,22 @@ void unpackPack(const pack::ShowPack& pack, const std::filesystem::path& dir,
     writeBytes(dir / "palette.gpl", gpl.data(), gpl.size());
 
     // Pictures, one file per slot.
-    std::map<std::string, std::filesystem::path> files;
-    for (const pack::PictureSlot& slot : pack::pictureSlots(l)) {
+    formats::forEachPictureSlot([&](const formats::SlotRef& ref) {
+        const std::string name = pack::slotName(ref);
+        const int block = ref.group->block == formats::kBlockOfTheFrame ? l.anim[ref.entry].block
+                                                                        : ref.group->block;
         pack::Bitmap bitmap;
         if (auto p =
-                pack::decodeRleImage(pack.blocks[slot.block], slot.offset, slot.name, bitmap)) {
-            throw ImportError(slot.name, p->message());
+                pack::decodeRleImage(pack.blocks[block], pack::slotOffset(l, ref), name, bitmap)) {
+            throw ImportError(name, p->message());
         }
         const std::filesystem::path rel =
-            std::filesystem::path("pictures") / (fileStem(slot.name) + ".png");
+            std::filesystem::path("pictures") / (fileStem(name) + ".png");
         writePicture(dir / rel, bitmap, s.masterPalette, warnings);
-        files[slot.name] = rel;
-    }
-    auto src = [&](const std::string& name) { return PictureSource{files.at(name), std::nullopt}; };
-    m.backdrop = {src("backdrop left"), src("backdrop right")};
-    for (int i = 0; i < kTalkerFrames; ++i) m.talker[i] = src("talker " + std::to_string(i));
-    for (int i = 0; i < kWalkerPoses; ++i) {
-        m.walker[i] = WalkerSource{src("walker " + std::to_string(i)), l.walker[i].row};
-    }
-    for (int i = 0; i < kSpritePairs; ++i) {
-        m.sprites[i] = SpriteSource{src("sprite " + std::to_string(i) + " left"),
-                                    src("sprite " + std::to_string(i) + " right")};
-    }
-    m.closingBase = src("closing base");
-    for (int i = 0; i < kStripPictures; ++i) {
-        m.stripA[i] = src("strip A " + std::to_string(i + 1));
-        m.stripB[i] = src("strip B " + std::to_string(i + 1));
-    }
-    for (int i = 0; i < kAnimFrames; ++i) {
-        m.anim[i] = AnimSource{src("anim " + std::to_string(i) + " left"),
-                               src("anim " + std::to_string(i) + " right"), l.anim[i].block};
-    }
+        slotSource(m, ref) = PictureSource{rel, std::nullopt};
+    });
+    for (int i = 0; i < kWalkerPoses; ++i) m.walker[i].row = l.walker[i].row;
+    for (int i = 0; i < kAnimFrames; ++i) m.anim[i].block = l.anim[i].block;
 
     // Clips: the voice file as stored, and a WAV to listen to.
     const auto& voices = pack.blocks[blockVoices];
