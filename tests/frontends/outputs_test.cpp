@@ -137,9 +137,9 @@ TEST_P(RenderLength, ARenderIsAnH264AndAacFileOfTheRunsLength) {
     {
         frontends::RenderSettings settings;
         settings.path = mp4.string();
-        settings.width = 320;
-        settings.height = 240;
-        settings.fps = kFps;
+        settings.encoder.width = 320;
+        settings.encoder.height = 240;
+        settings.encoder.fps = kFps;
         settings.progress = false;
         frontends::RenderSink render(settings);
         frontends::RunOptions options;
