@@ -153,7 +153,18 @@ int main(int argc, char** argv) {
                          renderFile.c_str());
             return 2;
         }
+        if (!wavFile.empty() || !framesDir.empty()) {
+            std::fprintf(stderr,
+                         "dialtone: --render: give --wav and --frames a run of their own\n");
+            return 2;
+        }
         std::error_code ec;
+        const auto parent = std::filesystem::path(renderFile).parent_path();
+        if (!parent.empty() && !std::filesystem::is_directory(parent, ec)) {
+            std::fprintf(stderr, "dialtone: --render: %s: no folder %s to write it in\n",
+                         renderFile.c_str(), parent.c_str());
+            return 2;
+        }
         const auto status = std::filesystem::status(renderFile, ec);
         if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
             std::fprintf(stderr,
@@ -236,11 +247,6 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<frontends::RenderSink> render;
     if (!renderFile.empty()) {
-        if (wav || frames) {
-            std::fprintf(stderr,
-                         "dialtone: --render: give --wav and --frames a run of their own\n");
-            return 2;
-        }
         try {
             frontends::RenderSettings settings;
             settings.path = renderFile;
