@@ -9,6 +9,7 @@ packages=(
   libpng-dev libsoxr-dev libsdl2-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   console-setup-linux librsvg2-bin espeak-ng sox ffmpeg ansilove python3 python3-pil xvfb tmux
+  g++-multilib nasm dosbox x11-apps xdotool
 )
 
 missing=()

@@ -9,10 +9,11 @@
 
 #include <unistd.h>
 
+#include "app/pack_source.h"
+#include "app/watch_loop.h"
 #include "assets/default_pack.h"
 #include "frontends/bank_notice.h"
 #include "frontends/live/live_window.h"
-#include "frontends/pack_file_load.h"
 #include "frontends/png_frame_sink.h"
 #include "frontends/render/render_sink.h"
 #include "frontends/show_run.h"
@@ -72,9 +73,11 @@ int main(int argc, char** argv) {
     std::string packFile;
     std::string clock;
     double timeLimit = 3600;
+    double startAt = 0;
     bool mute = false;
     bool noSoundBlaster = false;
     bool fullscreen = false;
+    bool watch = false;
     int scale = 0;
     app.add_flag("--headless", headless,
                  "run in virtual time with no window and no sound, as fast as the host allows");
@@ -113,8 +116,9 @@ int main(int argc, char** argv) {
         ->option_text("DIR")
         ->check(CLI::ExistingDirectory);
     app.add_option("--pack", packFile,
-                   "play this show pack instead of the built-in one (see dialtone-pack)")
-        ->option_text("FILE");
+                   "play this show pack instead of the built-in one: a pack file, or a show's "
+                   "folder with its manifest.toml, built as dialtone-pack builds it")
+        ->option_text("FILE|DIR");
     app.add_option("--clock", clock,
                    "time of day at power-on, e.g. 23:59:58.50 (default: the host's time)")
         ->option_text("HH:MM:SS.hh");
@@ -122,6 +126,14 @@ int main(int argc, char** argv) {
                    "switch the machine off after this many virtual seconds (0: never)")
         ->option_text("SECONDS")
         ->check(CLI::NonNegativeNumber);
+    app.add_option("--start-at", startAt,
+                   "show and play the run from this moment on, in virtual seconds: the machine "
+                   "runs silently up to it as fast as it can (--time-limit then counts from it)")
+        ->option_text("SECONDS")
+        ->check(CLI::NonNegativeNumber);
+    app.add_flag("--watch", watch,
+                 "with --pack DIR, in the window or the terminal: build and play the show again "
+                 "(from the start, or --start-at) whenever a file its manifest names changes");
     app.add_flag("--mute", mute, "play without sound");
     app.add_flag("--no-sb", noSoundBlaster, "run without a Sound Blaster");
     app.add_flag("--fullscreen", fullscreen, "start in fullscreen (Alt+Enter switches)");
@@ -197,7 +209,10 @@ int main(int argc, char** argv) {
     }
     options.startTicks = vpc::ticksForTimeOfDay(hundredths);
     for (double k : keys) options.keys.push_back(vpc::fromSeconds(k));
-    options.timeLimit = vpc::fromSeconds(timeLimit);
+    options.startAt = vpc::fromSeconds(startAt);
+    options.timeLimit = timeLimit > 0 ? options.startAt + vpc::fromSeconds(timeLimit) : 0;
+    // A limit the user asked for ends a clip; the default one catches a show that never ends.
+    const bool clipLimit = app.count("--time-limit") > 0 && timeLimit > 0;
     options.soundBlaster = !noSoundBlaster;
 
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> traceOut(nullptr, std::fclose);
@@ -212,10 +227,23 @@ int main(int argc, char** argv) {
         trace = std::make_unique<vpc::TraceFile>(traceOut.get());
         options.trace = trace.get();
     }
+    if (watch && (packFile.empty() || !app::isShowSource(packFile))) {
+        std::fprintf(stderr, "dialtone: --watch: give the show's folder with --pack DIR\n");
+        return 2;
+    }
+    if (watch && (headless || !renderFile.empty() || !wavFile.empty() || !framesDir.empty())) {
+        std::fprintf(stderr,
+                     "dialtone: --watch plays in the window or the terminal, not with --headless, "
+                     "--render, --wav or --frames\n");
+        return 2;
+    }
     pack::ShowPack loadedPack;
     const pack::ShowPack* show = &assets::defaultPack();
-    if (!packFile.empty()) {
-        if (auto error = frontends::loadPackFile(packFile, loadedPack)) {
+    if (watch) {
+        loadedPack.title = "dialtone: " + packFile;  // the window's title; the watch builds
+        show = &loadedPack;
+    } else if (!packFile.empty()) {
+        if (auto error = app::loadPackSource(packFile, loadedPack, std::cerr)) {
             std::fprintf(stderr, "dialtone: --pack: %s\n", error->c_str());
             return 2;
         }
@@ -236,7 +264,10 @@ int main(int argc, char** argv) {
     std::unique_ptr<frontends::WavFileSink> wav;
     std::unique_ptr<frontends::PngFrameSink> frames;
     try {
-        if (!wavFile.empty()) wav = std::make_unique<frontends::WavFileSink>(wavFile);
+        if (!wavFile.empty()) {
+            wav = std::make_unique<frontends::WavFileSink>(wavFile);
+            wav->startAt(options.startAt);
+        }
         if (!framesDir.empty()) frames = std::make_unique<frontends::PngFrameSink>(framesDir);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "dialtone: %s\n", e.what());
@@ -254,6 +285,7 @@ int main(int argc, char** argv) {
             settings.encoder.height = renderHeight;
             settings.encoder.fps = fps;
             settings.encoder.verbose = verbose;
+            settings.startAt = options.startAt;
             render = std::make_unique<frontends::RenderSink>(settings);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "dialtone: %s\n", e.what());
@@ -272,7 +304,7 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<frontends::TerminalPlayer> player;
     if (terminal && !headless) {
-        player = std::make_unique<frontends::TerminalPlayer>(mute);
+        player = std::make_unique<frontends::TerminalPlayer>(mute, options.startAt);
         options.frameSink = player.get();
         options.audioSink = player.get();
         options.timeLimit = 0;
@@ -283,7 +315,7 @@ int main(int argc, char** argv) {
     if (!headless && !terminal) {
         try {
             live = std::make_unique<frontends::LiveWindow>(
-                frontends::LiveSettings{show->title, mute, fullscreen, scale});
+                frontends::LiveSettings{show->title, mute, fullscreen, scale, options.startAt});
         } catch (const std::exception& e) {
             std::fprintf(stderr, "dialtone: %s\n", e.what());
             return 2;
@@ -298,12 +330,24 @@ int main(int argc, char** argv) {
 
     frontends::ShowRunResult run;
     try {
-        run = frontends::runShowOnce(*show, options);
+        if (watch) {
+            run = app::playWatching(packFile, options, app::WatchFrontEnd{live.get(), player.get()},
+                                    std::cerr);
+            player.reset();  // the terminal as it was, before the exit screen is printed
+        } else {
+            run = frontends::runShowOnce(*show, options);
+        }
         if (wav) wav->finish();
-        if (render) render->finish(run.shownUntil);
+        // A clip cut by its time limit ends just before it: --time-limit 6 gives 6 s of video.
+        const bool cut = run.result.end == vpc::RunResult::End::timeLimit;
+        if (render) render->finish(cut ? run.endTime - 1 : run.shownUntil);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "dialtone: %s\n", e.what());
         return 2;
+    }
+    if (options.startAt > run.endTime) {
+        std::fprintf(stderr, "dialtone: --start-at: the run ended at %.2f s, before %g s\n",
+                     vpc::toSeconds(run.endTime), startAt);
     }
     using End = vpc::RunResult::End;
     switch (run.result.end) {
@@ -312,6 +356,11 @@ int main(int argc, char** argv) {
                          run.result.message.c_str());
             return 2;
         case End::timeLimit:
+            if (clipLimit) {
+                std::fprintf(stderr, "dialtone: stopped at the time limit, %g s into the run\n",
+                             vpc::toSeconds(run.endTime));
+                return 0;
+            }
             std::fprintf(stderr, "dialtone: the show had not ended after %g virtual seconds\n",
                          timeLimit);
             return 3;

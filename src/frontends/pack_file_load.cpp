@@ -11,7 +11,8 @@
 
 namespace frontends {
 
-std::optional<std::string> loadPackFile(const std::string& path, pack::ShowPack& out) {
+std::optional<std::string> loadPackFile(const std::string& path, pack::ShowPack& out,
+                                        std::vector<std::string>* warnings) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return path + ": cannot read: " + std::strerror(errno);
     // A pack holds eleven blocks of at most 64 KiB and its tables: refuse anything far larger
@@ -23,8 +24,12 @@ std::optional<std::string> loadPackFile(const std::string& path, pack::ShowPack&
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                      std::istreambuf_iterator<char>());
     auto problem = pack::readPack(bytes, out);
-    if (!problem) problem = pack::checkPack(out);
+    std::vector<pack::PackProblem> found;
+    if (!problem) problem = pack::checkPack(out, &found);
     if (problem) return path + ": " + problem->message();
+    if (warnings) {
+        for (const pack::PackProblem& w : found) warnings->push_back(path + ": " + w.message());
+    }
     return std::nullopt;
 }
 

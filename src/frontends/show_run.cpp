@@ -3,6 +3,7 @@
 #include <cstring>
 #include <optional>
 
+#include "frontends/start_at_gate.h"
 #include "show/program_image.h"
 #include "vpc/bios/bios_data.h"
 #include "vpc/devices/opl2/opl2_audio.h"
@@ -29,9 +30,11 @@ ShowRunResult runShowOnce(const pack::ShowPack& pack, const RunOptions& options)
     config.startTicks = options.startTicks;
     config.trace = options.trace;
     config.timeLimit = options.timeLimit;
+    config.stop = options.stop;
     vpc::Machine machine(config);
     for (vpc::Time t : options.keys) machine.pressKey(t, kSpaceKey);
-    machine.setFrameSink(options.frameSink);
+    StartAtGate gate(options.startAt, options.frameSink);
+    machine.setFrameSink(options.startAt > 0 && options.frameSink ? &gate : options.frameSink);
     machine.setAudioSink(options.audioSink);
 
     // The FM synthesizer at 0x388.

@@ -2,6 +2,7 @@
 // program's image, the machine set up from the run's options.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -27,6 +28,11 @@ struct RunOptions {
     // screen on show, as a render holds its last picture. holdStarts is told when it begins.
     vpc::Time hold = 0;
     std::function<void(vpc::Machine&, vpc::Time from, vpc::Time until)> holdStarts;
+    // The machine switches off at the next frame once this holds non-zero (output::stopFlag()).
+    const volatile std::sig_atomic_t* stop = nullptr;
+    // The frame sink sees the run from this moment on (StartAtGate); the audio sinks are told
+    // by their owner.
+    vpc::Time startAt = 0;
     // Called when the program has ended, with the machine still standing.
     std::function<void(vpc::Machine&)> afterRun;
 };

@@ -59,7 +59,7 @@ std::optional<PackProblem> checkPicture(const ShowPack& pack, const PictureSlot&
 
 }  // namespace
 
-std::optional<PackProblem> checkPack(const ShowPack& pack) {
+std::optional<PackProblem> checkPack(const ShowPack& pack, std::vector<PackProblem>* warnings) {
     for (int b = 0; b < kBlockCount; ++b) {
         if (pack.blocks[b].size() > kMaxBlockBytes) {
             return PackProblem{blockName(b), 0,
@@ -122,7 +122,7 @@ std::optional<PackProblem> checkPack(const ShowPack& pack) {
                                 static_cast<long>(bank.size()))};
     }
     if (auto p = checkBank(bank)) return p;
-    if (auto p = checkSong(pack.blocks[blockSong], bank)) return p;
+    if (auto p = checkSong(pack.blocks[blockSong], bank, warnings)) return p;
     return std::nullopt;
 }
 

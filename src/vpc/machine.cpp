@@ -116,6 +116,12 @@ RunResult Machine::run(const pc::ProgramImage& image) {
         result.end = RunResult::End::poweredOff;
     } catch (const TimeLimitReached&) {
         result.end = RunResult::End::timeLimit;
+    } catch (...) {
+        // A sink that could not write: the machine is left as after a switch-off.
+        dosFiles_.closeAll();
+        running_ = false;
+        current_ = previous;
+        throw;
     }
     flushDacBurst();
     flushAudio();
@@ -226,6 +232,7 @@ void Machine::onTimerTick(Time due) {
 }
 
 void Machine::onFrame(Time) {
+    if (config_.stop && *config_.stop) throw PowerOff{};
     const uint64_t frame = nextFrame_++;
     scheduler_.set(frameSource_, Vga::frameTime(nextFrame_));
     bool changed = vga_.takeChanged();

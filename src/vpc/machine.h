@@ -7,6 +7,7 @@
 #pragma once
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -37,6 +38,9 @@ struct MachineConfig {
     uint32_t startTicks = 0;  // the BIOS tick count (time of day) at power-on
     Trace* trace = nullptr;
     Time timeLimit = 0;  // switch off when the clock reaches it; 0: no limit
+    // When it holds a non-zero value (a stop signal came), the machine switches off at the next
+    // display frame.
+    const volatile std::sig_atomic_t* stop = nullptr;
 };
 
 struct RunResult {

@@ -322,7 +322,7 @@ TEST(RenderOptions, ARenderPrintsNoLibraryLinesAndEndsOnTheLastPicture) {
     const std::string out = run("cd " + dir.string() + " && " + dialtone +
                                 " --render Cut.MKV --size 320x240 --time-limit 1 2>&1 "
                                 ">/dev/null; echo status $?");
-    EXPECT_EQ(out, "dialtone: the show had not ended after 1 virtual seconds\nstatus 3\n");
+    EXPECT_EQ(out, "dialtone: stopped at the time limit, 1 s into the run\nstatus 0\n");
     EXPECT_EQ(run("ffmpeg -v error -i " + (dir / "Cut.MKV").string() + " -f null - 2>&1"), "");
     const std::string duration = run("ffprobe -v error -show_entries format=duration -of csv=p=0 " +
                                      (dir / "Cut.MKV").string());

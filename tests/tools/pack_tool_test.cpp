@@ -247,6 +247,40 @@ TEST(PackTool, CheckAndContactSheetRefuseABrokenPack) {
     EXPECT_EQ(commandCheck(dir / "good.pack", log, err), 0) << err.str();
 }
 
+TEST(PackTool, SongWarningsArePrintedAndThePackIsStillWritten) {
+    const fs::path src = sourceFolder("song warnings");
+    // A score whose instrument the pack's bank lacks: the show plays it, the voice keeps its
+    // instrument, and both commands say so without failing.
+    std::ofstream(src / "warn.score") << "mode percussion\nvoice 1 { inst NOSUCH C4/4 }\n";
+    std::string manifest;
+    {
+        std::ifstream in(src / "manifest.toml");
+        manifest.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const size_t at = manifest.find("song = \"song.rol\"");
+    ASSERT_NE(at, std::string::npos) << manifest;
+    manifest.replace(at, 17, "song = \"warn.score\"");
+    std::ofstream(src / "manifest.toml", std::ios::trunc) << manifest;
+
+    std::ostringstream log, err;
+    ASSERT_EQ(commandBuild(src, src / "show.pack", log, err, testImporters()), 0) << err.str();
+    const std::string line =
+        "warning: " + (src / "warn.score").string() + ": blockSong voice 1 at offset 0x";
+    EXPECT_NE(err.str().find(line), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("\"NOSUCH\" is not in the pack's bank"), std::string::npos)
+        << err.str();
+    const std::string printed = err.str();
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
+
+    std::ostringstream checkLog, checkErr;
+    EXPECT_EQ(commandCheck(src / "show.pack", checkLog, checkErr), 0) << checkErr.str();
+    EXPECT_NE(checkErr.str().find("warning: " + (src / "show.pack").string() +
+                                  ": blockSong voice 1 at offset 0x"),
+              std::string::npos)
+        << checkErr.str();
+    EXPECT_NE(checkLog.str().find("a good pack"), std::string::npos);
+}
+
 // --- PNG import ---
 
 PngImage rgbaImage(int w, int h, const std::vector<std::array<uint8_t, 4>>& pixels) {

@@ -334,9 +334,13 @@ pack::ShowPack buildPack(const Manifest& m, std::vector<std::string>& warnings,
 
     pack.blocks[blockBank] = readBank(m, im);
     pack.blocks[blockSong] = readSong(m, im);
-    if (auto p = pack::checkSong(pack.blocks[blockSong], pack.blocks[blockBank])) {
+    std::vector<pack::PackProblem> songWarnings;
+    if (auto p = pack::checkSong(pack.blocks[blockSong], pack.blocks[blockBank], &songWarnings)) {
         throw ImportError(m.resolve(m.song).string(),
                           p->message() + " (with the bank " + m.resolve(m.bank).string() + ")");
+    }
+    for (const pack::PackProblem& w : songWarnings) {
+        warnings.push_back(m.resolve(m.song).string() + ": " + w.message());
     }
     const TextScreen screen = readScreen(m, im);
     std::memcpy(pack.stored.exitScreen, screen.data(), screen.size());

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -82,7 +83,13 @@ RenderSink::RenderSink(const RenderSettings& settings)
       converter_(settings.encoder.width, settings.encoder.height,
                  settings.encoder.height >= 720 ? ColourMatrix::bt709 : ColourMatrix::bt601),
       progress_(settings.progress && ::isatty(2)),
-      started_(std::chrono::steady_clock::now()) {}
+      started_(std::chrono::steady_clock::now()) {
+    // Output frame k stands at k / fps seconds of the run; the file begins with the first one at
+    // or after the start, its sound at the same moment.
+    firstOutput_ = firstFrameAtOrAfter(settings.startAt, settings.encoder.fps);
+    resampler_.skipUntil(vpc::Time((unsigned __int128)firstOutput_ * vpc::kUnitsPerSecond /
+                                   unsigned(settings.encoder.fps)));
+}
 
 RenderSink::~RenderSink() {
     if (!finished_) ::unlink(temporary_.c_str());
@@ -92,7 +99,7 @@ void RenderSink::sendPending() {
     if (pendingFrame_ < 0) return;
     if (!anySent_ || !(pending_ == sent_)) {
         converter_.convert(pending_, yuv_);
-        encoder_.addPicture(yuv_, pendingFrame_);
+        encoder_.addPicture(yuv_, pendingFrame_ - firstOutput_);
         std::swap(sent_, pending_);
         anySent_ = true;
     }
@@ -106,7 +113,9 @@ void RenderSink::present(vpc::Machine& machine, uint64_t frame, vpc::Time t, boo
         // a later change before that frame replaces it.
         // The first picture stands from the video's start.
         const int64_t at =
-            anySent_ || pendingFrame_ >= 0 ? firstFrameAtOrAfter(t, settings_.encoder.fps) : 0;
+            anySent_ || pendingFrame_ >= 0
+                ? std::max(firstFrameAtOrAfter(t, settings_.encoder.fps), firstOutput_)
+                : firstOutput_;
         if (pendingFrame_ != at) sendPending();
         displayIndexed(machine, frame, pending_);
         pendingFrame_ = at;
@@ -152,7 +161,7 @@ void RenderSink::finish(vpc::Time end) {
     const int64_t frames =
         int64_t((unsigned __int128)end * unsigned(settings_.encoder.fps) / vpc::kUnitsPerSecond) +
         1;
-    encoder_.finish(frames);
+    encoder_.finish(frames - firstOutput_);
     // mkstemp made the file for its owner alone; a render is as readable as any new file.
     const mode_t mask = ::umask(0);
     ::umask(mask);

@@ -22,7 +22,8 @@ struct RenderSettings {
     // The video's size and rate and x264's settings; the sink fills in the file, the container
     // and the colour matrix (BT.709 from 720 lines up, BT.601 below).
     EncoderSettings encoder;
-    bool progress = true;  // on standard error, when it is a terminal
+    bool progress = true;   // on standard error, when it is a terminal
+    vpc::Time startAt = 0;  // the video's first frame: the first output frame at or after this
 };
 
 // "WxH" as a render size: whole multiples of 320 x 240, the same multiple both ways, up to
@@ -57,6 +58,7 @@ class RenderSink : public vpc::FrameSink, public vpc::AudioSink {
     int64_t fadeFrom_ = -1, fadeUntil_ = -1;
     IndexedImage pending_, sent_;
     YuvPicture yuv_;
+    int64_t firstOutput_ = 0;    // the output frame the file begins with
     int64_t pendingFrame_ = -1;  // the output frame the pending picture starts at (-1: none)
     bool anySent_ = false;
     bool finished_ = false;
