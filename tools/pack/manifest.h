@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "assets/show_layout.h"
+#include "formats/show_layout.h"
 #include "picture_import.h"
 
 namespace packtool {
