@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -86,6 +87,9 @@ int main(int argc, char** argv) {
     std::string wavFile;
     std::string renderFile;
     int fps = 60;
+    std::string size = "1280x960";
+    double hold_s = 3;
+    bool verbose = false;
     std::string framesDir;
     std::string profileName = vpc::defaultProfile().name;
     std::vector<double> keys;
@@ -113,6 +117,15 @@ int main(int argc, char** argv) {
     app.add_option("--fps", fps, "frames a second of --render (default 60)")
         ->option_text("N")
         ->check(CLI::Range(1, 120));
+    app.add_option("--size", size,
+                   "picture size of --render: a whole multiple of 320x240 (default 1280x960)")
+        ->option_text("WxH");
+    app.add_option("--hold", hold_s,
+                   "--render and --frames end with the exit screen on show this long, the sound "
+                   "fading out meanwhile (default 3)")
+        ->option_text("SECONDS")
+        ->check(kSeconds);
+    app.add_flag("--verbose", verbose, "show the video libraries' own messages during --render");
     app.add_option("--wav", wavFile, "write the sound to FILE (16-bit mono WAV, 48 kHz)")
         ->option_text("FILE");
     app.add_option("--frames", framesDir,
@@ -162,6 +175,43 @@ int main(int argc, char** argv) {
     if (list) {
         listProfiles();
         return 0;
+    }
+    if (!std::isfinite(hold_s) || hold_s < 0 || hold_s > 600) {
+        std::fprintf(stderr, "dialtone: --hold: give a number of seconds from 0 to 600\n");
+        return 2;
+    }
+    int renderWidth = 1280, renderHeight = 960;
+    if (auto problem = frontends::parseRenderSize(size, renderWidth, renderHeight)) {
+        std::fprintf(stderr, "dialtone: --size: %s\n", problem->c_str());
+        return 2;
+    }
+    if (!renderFile.empty()) {
+        if (!frontends::renderContainerFor(renderFile)) {
+            std::fprintf(stderr,
+                         "dialtone: --render: %s: give a file name ending in .mp4 or .mkv\n",
+                         renderFile.c_str());
+            return 2;
+        }
+        if (!wavFile.empty() || !framesDir.empty()) {
+            std::fprintf(stderr,
+                         "dialtone: --render: give --wav and --frames a run of their own\n");
+            return 2;
+        }
+        std::error_code ec;
+        const auto parent = std::filesystem::path(renderFile).parent_path();
+        if (!parent.empty() && !std::filesystem::is_directory(parent, ec)) {
+            std::fprintf(stderr, "dialtone: --render: %s: no folder %s to write it in\n",
+                         renderFile.c_str(), parent.c_str());
+            return 2;
+        }
+        const auto status = std::filesystem::status(renderFile, ec);
+        if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+            std::fprintf(stderr,
+                         "dialtone: --render: %s: is not a regular file; a render is written "
+                         "only as a file of its own\n",
+                         renderFile.c_str());
+            return 2;
+        }
     }
 
     frontends::RunOptions options;
@@ -261,18 +311,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<vpc::TraceFile> trace;
     std::unique_ptr<frontends::WavFileSink> wav;
     std::unique_ptr<frontends::PngFrameSink> frames;
-    std::optional<output::OutputFile> renderOut;
     std::unique_ptr<frontends::RenderSink> render;
-    // FFmpeg names the temporary file it writes; the user knows the file they asked for.
-    const auto withTargetNames = [&renderOut, &renderFile](std::string what) {
-        if (renderOut && renderOut->writingPath() != renderOut->path()) {
-            const std::string temporary = renderOut->writingPath().string();
-            for (size_t at; (at = what.find(temporary)) != std::string::npos;) {
-                what.replace(at, temporary.size(), renderFile);
-            }
-        }
-        return what;
-    };
     frontends::FrameTee frameTee;
     frontends::AudioTee audioTee;
     try {
@@ -292,20 +331,29 @@ int main(int argc, char** argv) {
             frameTee.add(frames.get());
         }
         if (!renderFile.empty()) {
-            // FFmpeg writes the file by name: the temporary one beside the target, or the
-            // device or FIFO itself.
-            renderOut.emplace(renderFile);
             frontends::RenderSettings settings;
-            settings.path = renderOut->writingPath().string();
-            settings.name = renderFile;
-            settings.fps = fps;
+            settings.path = renderFile;
+            settings.encoder.width = renderWidth;
+            settings.encoder.height = renderHeight;
+            settings.encoder.fps = fps;
+            settings.encoder.verbose = verbose;
             settings.startAt = options.startAt;
             render = std::make_unique<frontends::RenderSink>(settings);
             frameTee.add(render.get());
             audioTee.add(render.get());
+            options.holdStarts = [&render](vpc::Machine&, vpc::Time from, vpc::Time until) {
+                render->fadeOut(from, until);
+            };
+        } else if (frames) {
+            // The frames show the held exit screen; the WAV ends with the program, as without
+            // them.
+            options.holdStarts = [](vpc::Machine& m, vpc::Time, vpc::Time) {
+                m.setAudioSink(nullptr);
+            };
         }
+        if (render || frames) options.hold = vpc::fromSeconds(hold_s);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "dialtone: %s\n", withTargetNames(e.what()).c_str());
+        std::fprintf(stderr, "dialtone: %s\n", e.what());
         return 2;
     }
 
@@ -344,13 +392,10 @@ int main(int argc, char** argv) {
         if (frames) frames->finish();
         // A clip cut by its time limit ends just before it: --time-limit 6 gives 6 s of video.
         const bool cut = run.result.end == vpc::RunResult::End::timeLimit;
-        if (render) {
-            render->finish(cut ? run.endTime - 1 : run.endTime);
-            renderOut->commit();
-        }
+        if (render) render->finish(cut ? run.endTime - 1 : run.shownUntil);
     } catch (const std::exception& e) {
         player.reset();
-        std::fprintf(stderr, "dialtone: %s\n", withTargetNames(e.what()).c_str());
+        std::fprintf(stderr, "dialtone: %s\n", e.what());
         return 2;
     }
     if (const int signal = output::stopSignal()) {
