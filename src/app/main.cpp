@@ -170,7 +170,10 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return app.exit(e) == 0 ? 0 : 2;
+        if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
+        // One line, naming the option and what is wrong with it.
+        std::fprintf(stderr, "dialtone: %s (see dialtone --help)\n", e.what());
+        return 2;
     }
     if (list) {
         listProfiles();
