@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "app/pack_source.h"
+#include "app/watch_loop.h"
 #include "assets/default_pack.h"
 #include "frontends/bank_notice.h"
 #include "frontends/live/live_window.h"
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
     bool mute = false;
     bool noSoundBlaster = false;
     bool fullscreen = false;
+    bool watch = false;
     int scale = 0;
     app.add_flag("--headless", headless,
                  "run in virtual time with no window and no sound, as fast as the host allows");
@@ -117,6 +119,9 @@ int main(int argc, char** argv) {
                    "runs silently up to it as fast as it can (--time-limit then counts from it)")
         ->option_text("SECONDS")
         ->check(CLI::NonNegativeNumber);
+    app.add_flag("--watch", watch,
+                 "with --pack DIR, in the window or the terminal: build and play the show again "
+                 "(from the start, or --start-at) whenever a file its manifest names changes");
     app.add_flag("--mute", mute, "play without sound");
     app.add_flag("--no-sb", noSoundBlaster, "run without a Sound Blaster");
     app.add_flag("--fullscreen", fullscreen, "start in fullscreen (Alt+Enter switches)");
@@ -173,9 +178,22 @@ int main(int argc, char** argv) {
         trace = std::make_unique<vpc::TraceFile>(traceOut.get());
         options.trace = trace.get();
     }
+    if (watch && (packFile.empty() || !app::isShowSource(packFile))) {
+        std::fprintf(stderr, "dialtone: --watch: give the show's folder with --pack DIR\n");
+        return 2;
+    }
+    if (watch && (headless || !renderFile.empty() || !wavFile.empty() || !framesDir.empty())) {
+        std::fprintf(stderr,
+                     "dialtone: --watch plays in the window or the terminal, not with --headless, "
+                     "--render, --wav or --frames\n");
+        return 2;
+    }
     pack::ShowPack loadedPack;
     const pack::ShowPack* show = &assets::defaultPack();
-    if (!packFile.empty()) {
+    if (watch) {
+        loadedPack.title = "dialtone: " + packFile;  // the window's title; the watch builds
+        show = &loadedPack;
+    } else if (!packFile.empty()) {
         if (auto error = app::loadPackSource(packFile, loadedPack, std::cerr)) {
             std::fprintf(stderr, "dialtone: --pack: %s\n", error->c_str());
             return 2;
@@ -258,7 +276,13 @@ int main(int argc, char** argv) {
 
     frontends::ShowRunResult run;
     try {
-        run = frontends::runShowOnce(*show, options);
+        if (watch) {
+            run = app::playWatching(packFile, options, app::WatchFrontEnd{live.get(), player.get()},
+                                    std::cerr);
+            player.reset();  // the terminal as it was, before the exit screen is printed
+        } else {
+            run = frontends::runShowOnce(*show, options);
+        }
         if (wav) wav->finish();
         // A clip cut by its time limit ends just before it: --time-limit 6 gives 6 s of video.
         const bool cut = run.result.end == vpc::RunResult::End::timeLimit;

@@ -6,6 +6,10 @@
 
 namespace app {
 
+bool isShowSource(const std::filesystem::path& path) {
+    return packtool::isShowSource(path);
+}
+
 std::optional<std::string> loadPackSource(const std::filesystem::path& path, pack::ShowPack& out,
                                           std::ostream& warnings) {
     if (!packtool::isShowSource(path)) {

@@ -24,8 +24,9 @@ class SdlAudioOut {
     void startAt(vpc::Time t) {
         if (resampler_) resampler_->skipUntil(t);
     }
-    // Drops what is queued and not yet played.
-    void stop();
+    // Drops what is queued and not yet played, and takes a new stream from its start: sound
+    // before virtual time `startAt` of it is not played.
+    void restart(vpc::Time startAt);
     bool active() const { return device_ != 0; }
 
   private:

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "contact_sheet.h"
+#include "embedded_show.h"
 #include "folder_build.h"
 #include "import_error.h"
 #include "pack/pack_check.h"
@@ -87,6 +88,29 @@ int commandBuild(const std::filesystem::path& dir, const std::filesystem::path& 
         log << "largest block: " << pack::blockName(static_cast<int>(largest)) << ", "
             << assets::kMaxBlockBytes - pack.blocks[largest].size() << " bytes of headroom\nwrote "
             << out.string() << "\n";
+        return 0;
+    });
+}
+
+int commandExe(const std::filesystem::path& file, const std::filesystem::path& out,
+               std::ostream& log, std::ostream& err) {
+    return guarded(err, [&] {
+        const pack::ShowPack pack = loadPackFile(file);
+        dosexe::ExeLayout layout;
+        std::vector<uint8_t> exe;
+        try {
+            exe = dosexe::writeShowExe(dosexe::embeddedShowProgram(), pack, &layout);
+        } catch (const dosexe::ExeError& e) {
+            throw ImportError(file.string(), e.what());
+        }
+        writeFileAtomically(out, exe);
+        log << "wrote " << out.string() << ": " << exe.size() << " bytes; it needs "
+            << (layout.memoryBytes + 1023) / 1024
+            << " KiB of conventional memory and an 80386 or later\n";
+        if (!layout.songTailCarried) {
+            log << "note: the song fills its block, so the 611 unread bytes after its last "
+                   "track are left out\n";
+        }
         return 0;
     });
 }

@@ -20,6 +20,10 @@ int commandCheck(const std::filesystem::path& pack, std::ostream& log, std::ostr
 int commandUnpack(const std::filesystem::path& pack, const std::filesystem::path& dir,
                   std::ostream& log, std::ostream& err,
                   const Importers& importers = Importers::standard());
+// Writes the show as a DOS executable for a real PC or DOSBox: the pack, checked as the player
+// checks it, laid into the real-mode program's load image.
+int commandExe(const std::filesystem::path& pack, const std::filesystem::path& out,
+               std::ostream& log, std::ostream& err);
 int commandContactSheet(const std::filesystem::path& pack, const std::filesystem::path& out,
                         std::ostream& log, std::ostream& err);
 
