@@ -113,7 +113,21 @@ std::vector<uint8_t> readBank(const Manifest& m, const Importers& im) {
     return bank;
 }
 
+// What a clip's messages name: its file, or the manifest's entry of a spoken one.
+std::string clipName(const Manifest& m, int i) {
+    if (!m.clips[i].speech) return m.resolve(m.clips[i].file).string();
+    return m.file.string() + ": clips.voiceClip" + std::to_string(i + 1);
+}
+
 std::vector<uint8_t> readClip(const Manifest& m, int i, const Importers& im) {
+    if (const auto& speech = m.clips[i].speech) {
+        std::vector<uint8_t> clip =
+            im.speech(*speech, m.clips[i].rate_hz, sayLine(*speech), clipName(m, i));
+        if (auto p = pack::checkClip(clip, 0, "voice file", nullptr)) {
+            throw ImportError(clipName(m, i), p->message());
+        }
+        return clip;
+    }
     const auto file = m.resolve(m.clips[i].file);
     const std::string ext = lower(file.extension().string());
     std::vector<uint8_t> clip;
@@ -149,6 +163,7 @@ Importers Importers::standard() {
     im.midi = importMidi;
     im.instruments = compileInstrumentList;
     im.wav = importWavAsVoc;
+    im.speech = speakAsVoc;
     im.ansi = packtool::importAnsi;
     im.rawScreen = importRawScreen;
     im.plainText = importPlainText;
@@ -289,9 +304,8 @@ pack::ShowPack buildPack(const Manifest& m, std::vector<std::string>& warnings,
                            " more than the 65,536 of blockVoices; shorten the clips by " +
                            thousands(over) + " samples in all (or store them at a lower rate):";
         for (int i = 0; i < kVoiceClips; ++i) {
-            text += "\n  voiceClip" + std::to_string(i + 1) + " (" +
-                    m.resolve(m.clips[i].file).string() + ") " + thousands(clips[i].size()) +
-                    " bytes";
+            text += "\n  voiceClip" + std::to_string(i + 1) + " (" + clipName(m, i) + ") " +
+                    thousands(clips[i].size()) + " bytes";
         }
         throw ImportError(m.file.string(), text);
     }

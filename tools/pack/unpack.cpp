@@ -6,6 +6,7 @@
 
 #include "contact_sheet.h"
 #include "import_error.h"
+#include "importers/sound_import.h"
 #include "manifest.h"
 #include "pack/pack_check.h"
 #include "pack/picture_slots.h"
@@ -151,7 +152,22 @@ void unpackPack(const pack::ShowPack& pack, const std::filesystem::path& dir,
         std::vector<uint8_t> wav;
         if (auto p = pack::vocToWav(voices, l.clips[i], wav)) throw ImportError(name, p->message());
         writeBytes(dir / (stem + ".wav"), wav.data(), wav.size());
-        m.clips[i] = ClipSource{stem + ".voc", 0};
+        m.clips[i] = ClipSource{};
+        m.clips[i].file = stem + ".voc";
+        // A clip spoken from text carries its say line: kept as a comment, so that the folder
+        // rebuilds the same pack from the voice file and the words can be spoken again.
+        std::string said = voiceFileText(std::span(voices).subspan(l.clips[i]));
+        pack::VoiceFileInfo info;
+        if (said.rfind("say = ", 0) == 0 && !pack::checkVoiceFile(voices, l.clips[i], &info)) {
+            // The text comes from the pack: a control character would end the comment.
+            for (char& c : said) {
+                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+            }
+            m.clips[i].comment = "spoken from text (" + stem +
+                                 ".wav to listen); to speak it again: voiceClip" +
+                                 std::to_string(i + 1) + " = { " + said +
+                                 ", rate_hz = " + std::to_string(info.rate_hz) + " }";
+        }
     }
 
     // Music.
