@@ -533,7 +533,8 @@ TEST(PackToolCommand, HelpShowsExamplesAndErrorsExitWithTwo) {
     const fs::path dir = freshDir("command");
     const ToolRun missing = runTool("check " + (dir / "none.pack").string());
     EXPECT_EQ(missing.status, 2);
-    EXPECT_NE(missing.output.find("none.pack: there is no such file"), std::string::npos) << missing.output;
+    EXPECT_NE(missing.output.find("none.pack: there is no such file"), std::string::npos)
+        << missing.output;
     const ToolRun wrong = runTool("frobnicate");
     EXPECT_EQ(wrong.status, 2) << wrong.output;
     writeFile(dir / "good.pack", pack::writePack(testpack::validPack()));
