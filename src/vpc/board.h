@@ -16,8 +16,8 @@
 namespace vpc {
 
 struct BoardConfig {
-    MachineConfig machine;  // the profile, the DOS directory, the clock at power-on, the trace
-    bool soundBlaster = true;                  // false: no card answers at 0x220
+    MachineConfig machine;     // the profile, the DOS directory, the clock at power-on, the trace
+    bool soundBlaster = true;  // false: no card answers at 0x220
     int soundBlasterIrq = SoundBlaster::kIrq;  // the line the card's jumper selects
 };
 
