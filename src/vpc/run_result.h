@@ -16,8 +16,8 @@ namespace vpc {
 struct RunResult {
     enum class End { exited, poweredOff, timeLimit, loadRefused };
     End end = End::exited;
-    int returnCode = 0;    // the program's exit code; 2 when the load was refused
-    std::string message;   // why a load was refused
+    int returnCode = 0;   // the program's exit code; 2 when the load was refused
+    std::string message;  // why a load was refused
 };
 
 struct ProgramEnd {
