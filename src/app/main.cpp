@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 
@@ -62,6 +63,9 @@ int main(int argc, char** argv) {
     std::string wavFile;
     std::string renderFile;
     int fps = 60;
+    std::string size = "1280x960";
+    double hold_s = 3;
+    bool verbose = false;
     std::string framesDir;
     std::string profileName = vpc::defaultProfile().name;
     std::vector<double> keys;
@@ -89,6 +93,14 @@ int main(int argc, char** argv) {
     app.add_option("--fps", fps, "frames a second of --render (default 60)")
         ->option_text("N")
         ->check(CLI::Range(1, 120));
+    app.add_option("--size", size,
+                   "picture size of --render: a whole multiple of 320x240 (default 1280x960)")
+        ->option_text("WxH");
+    app.add_option("--hold", hold_s,
+                   "--render and --frames end with the exit screen on show this long, the sound "
+                   "fading out meanwhile (default 3)")
+        ->option_text("SECONDS");
+    app.add_flag("--verbose", verbose, "show the video libraries' own messages during --render");
     app.add_option("--wav", wavFile, "write the sound to FILE (16-bit mono WAV, 48 kHz)")
         ->option_text("FILE");
     app.add_option("--frames", framesDir,
@@ -136,6 +148,43 @@ int main(int argc, char** argv) {
     if (list) {
         listProfiles();
         return 0;
+    }
+    if (!std::isfinite(hold_s) || hold_s < 0 || hold_s > 600) {
+        std::fprintf(stderr, "dialtone: --hold: give a number of seconds from 0 to 600\n");
+        return 2;
+    }
+    int renderWidth = 1280, renderHeight = 960;
+    if (auto problem = frontends::parseRenderSize(size, renderWidth, renderHeight)) {
+        std::fprintf(stderr, "dialtone: --size: %s\n", problem->c_str());
+        return 2;
+    }
+    if (!renderFile.empty()) {
+        if (!frontends::renderContainerFor(renderFile)) {
+            std::fprintf(stderr,
+                         "dialtone: --render: %s: give a file name ending in .mp4 or .mkv\n",
+                         renderFile.c_str());
+            return 2;
+        }
+        if (!wavFile.empty() || !framesDir.empty()) {
+            std::fprintf(stderr,
+                         "dialtone: --render: give --wav and --frames a run of their own\n");
+            return 2;
+        }
+        std::error_code ec;
+        const auto parent = std::filesystem::path(renderFile).parent_path();
+        if (!parent.empty() && !std::filesystem::is_directory(parent, ec)) {
+            std::fprintf(stderr, "dialtone: --render: %s: no folder %s to write it in\n",
+                         renderFile.c_str(), parent.c_str());
+            return 2;
+        }
+        const auto status = std::filesystem::status(renderFile, ec);
+        if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+            std::fprintf(stderr,
+                         "dialtone: --render: %s: is not a regular file; a render is written "
+                         "only as a file of its own\n",
+                         renderFile.c_str());
+            return 2;
+        }
     }
 
     frontends::RunOptions options;
@@ -229,15 +278,13 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<frontends::RenderSink> render;
     if (!renderFile.empty()) {
-        if (wav || frames) {
-            std::fprintf(stderr,
-                         "dialtone: --render: give --wav and --frames a run of their own\n");
-            return 2;
-        }
         try {
             frontends::RenderSettings settings;
             settings.path = renderFile;
-            settings.fps = fps;
+            settings.encoder.width = renderWidth;
+            settings.encoder.height = renderHeight;
+            settings.encoder.fps = fps;
+            settings.encoder.verbose = verbose;
             settings.startAt = options.startAt;
             render = std::make_unique<frontends::RenderSink>(settings);
         } catch (const std::exception& e) {
@@ -246,7 +293,14 @@ int main(int argc, char** argv) {
         }
         options.frameSink = render.get();
         options.audioSink = render.get();
+        options.holdStarts = [&render](vpc::Machine&, vpc::Time from, vpc::Time until) {
+            render->fadeOut(from, until);
+        };
+    } else if (frames) {
+        // The frames show the held exit screen; the WAV ends with the program, as without them.
+        options.holdStarts = [](vpc::Machine& m, vpc::Time, vpc::Time) { m.setAudioSink(nullptr); };
     }
+    if (render || frames) options.hold = vpc::fromSeconds(hold_s);
 
     std::unique_ptr<frontends::TerminalPlayer> player;
     if (terminal && !headless) {
@@ -286,7 +340,7 @@ int main(int argc, char** argv) {
         if (wav) wav->finish();
         // A clip cut by its time limit ends just before it: --time-limit 6 gives 6 s of video.
         const bool cut = run.result.end == vpc::RunResult::End::timeLimit;
-        if (render) render->finish(cut ? run.endTime - 1 : run.endTime);
+        if (render) render->finish(cut ? run.endTime - 1 : run.shownUntil);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "dialtone: %s\n", e.what());
         return 2;

@@ -54,6 +54,13 @@ ShowRunResult runShowOnce(const pack::ShowPack& pack, const RunOptions& options)
     out.cursorRow = uint8_t(cursor >> 8);
     out.cursorColumn = uint8_t(cursor);
     out.videoMode = machine.vga().mode();
+    out.shownUntil = out.endTime;
+    if (options.hold > 0 && out.result.end == vpc::RunResult::End::exited) {
+        if (options.holdStarts)
+            options.holdStarts(machine, out.endTime, out.endTime + options.hold);
+        machine.idleUntil(out.endTime + options.hold);
+        out.shownUntil = machine.now();
+    }
     if (options.afterRun) options.afterRun(machine);
     return out;
 }

@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "vpc/bios/bios_data.h"
 #include "vpc/dos/time_of_day.h"
@@ -128,6 +129,21 @@ RunResult Machine::run(const pc::ProgramImage& image) {
     running_ = false;
     current_ = previous;
     return result;
+}
+
+void Machine::idleUntil(Time t) {
+    if (t <= now_) return;
+    Trace* const trace = std::exchange(config_.trace, nullptr);
+    scheduler_.cancel(limitSource_);
+    Machine* previous = current_;
+    current_ = this;
+    try {
+        advance(t - now_);
+    } catch (const PowerOff&) {
+    }
+    flushAudio();
+    current_ = previous;
+    config_.trace = trace;
 }
 
 void Machine::load(const pc::ProgramImage& image) {

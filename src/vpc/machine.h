@@ -66,6 +66,10 @@ class Machine {
     // Loads the program and runs it until it terminates, the machine is switched off or the time
     // limit is reached. One run per machine.
     RunResult run(const pc::ProgramImage& image);
+    // After the run: the clock goes on to `t` at the DOS prompt, the display refreshing and the
+    // sound devices playing out what they hold, with nothing traced and no time limit. A sink
+    // that throws PowerOff ends it early.
+    void idleUntil(Time t);
 
     // Keys arrive through the keyboard controller and IRQ 1 at virtual time `at`.
     void pressKey(Time at, uint16_t key);
