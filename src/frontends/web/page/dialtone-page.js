@@ -47,11 +47,8 @@
     for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
     return bytes;
   }
-  const urls = {};
-  function fileUrl(name, type) {
-    if (!embedded) return new URL(name, location.href).href;
-    if (!urls[name]) urls[name] = URL.createObjectURL(new Blob([bytesOf(embedded[name])], {type}));
-    return urls[name];
+  function fileUrl(name) {
+    return new URL(name, location.href).href;
   }
 
   // ---- what the page shows -----------------------------------------------------------------
@@ -233,7 +230,11 @@
     }
     try {
       const ctx = new AudioContext();
-      await ctx.audioWorklet.addModule(fileUrl('dialtone-audio.js', 'text/javascript'));
+      // From the disk a worklet will not load from a blob: the single page hands it over as a
+      // data: address.
+      await ctx.audioWorklet.addModule(
+          embedded ? 'data:text/javascript;base64,' + embedded['dialtone-audio.js']
+                   : fileUrl('dialtone-audio.js'));
       const node = new AudioWorkletNode(ctx, 'dialtone-output', {outputChannelCount: [2]});
       node.port.onmessage = (e) => {
         const s = e.data;
