@@ -3,15 +3,17 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 
 #include <unistd.h>
 
+#include "app/pack_source.h"
+#include "app/watch_loop.h"
 #include "assets/default_pack.h"
 #include "frontends/bank_notice.h"
 #include "frontends/live/live_window.h"
-#include "frontends/pack_file_load.h"
 #include "frontends/png_frame_sink.h"
 #include "frontends/render/render_sink.h"
 #include "frontends/show_run.h"
@@ -61,6 +63,9 @@ int main(int argc, char** argv) {
     std::string wavFile;
     std::string renderFile;
     int fps = 60;
+    std::string size = "1280x960";
+    double hold_s = 3;
+    bool verbose = false;
     std::string framesDir;
     std::string profileName = vpc::defaultProfile().name;
     std::vector<double> keys;
@@ -68,9 +73,11 @@ int main(int argc, char** argv) {
     std::string packFile;
     std::string clock;
     double timeLimit = 3600;
+    double startAt = 0;
     bool mute = false;
     bool noSoundBlaster = false;
     bool fullscreen = false;
+    bool watch = false;
     int scale = 0;
     app.add_flag("--headless", headless,
                  "run in virtual time with no window and no sound, as fast as the host allows");
@@ -86,6 +93,14 @@ int main(int argc, char** argv) {
     app.add_option("--fps", fps, "frames a second of --render (default 60)")
         ->option_text("N")
         ->check(CLI::Range(1, 120));
+    app.add_option("--size", size,
+                   "picture size of --render: a whole multiple of 320x240 (default 1280x960)")
+        ->option_text("WxH");
+    app.add_option("--hold", hold_s,
+                   "--render and --frames end with the exit screen on show this long, the sound "
+                   "fading out meanwhile (default 3)")
+        ->option_text("SECONDS");
+    app.add_flag("--verbose", verbose, "show the video libraries' own messages during --render");
     app.add_option("--wav", wavFile, "write the sound to FILE (16-bit mono WAV, 48 kHz)")
         ->option_text("FILE");
     app.add_option("--frames", framesDir,
@@ -101,8 +116,9 @@ int main(int argc, char** argv) {
         ->option_text("DIR")
         ->check(CLI::ExistingDirectory);
     app.add_option("--pack", packFile,
-                   "play this show pack instead of the built-in one (see dialtone-pack)")
-        ->option_text("FILE");
+                   "play this show pack instead of the built-in one: a pack file, or a show's "
+                   "folder with its manifest.toml, built as dialtone-pack builds it")
+        ->option_text("FILE|DIR");
     app.add_option("--clock", clock,
                    "time of day at power-on, e.g. 23:59:58.50 (default: the host's time)")
         ->option_text("HH:MM:SS.hh");
@@ -110,6 +126,14 @@ int main(int argc, char** argv) {
                    "switch the machine off after this many virtual seconds (0: never)")
         ->option_text("SECONDS")
         ->check(CLI::NonNegativeNumber);
+    app.add_option("--start-at", startAt,
+                   "show and play the run from this moment on, in virtual seconds: the machine "
+                   "runs silently up to it as fast as it can (--time-limit then counts from it)")
+        ->option_text("SECONDS")
+        ->check(CLI::NonNegativeNumber);
+    app.add_flag("--watch", watch,
+                 "with --pack DIR, in the window or the terminal: build and play the show again "
+                 "(from the start, or --start-at) whenever a file its manifest names changes");
     app.add_flag("--mute", mute, "play without sound");
     app.add_flag("--no-sb", noSoundBlaster, "run without a Sound Blaster");
     app.add_flag("--fullscreen", fullscreen, "start in fullscreen (Alt+Enter switches)");
@@ -124,6 +148,43 @@ int main(int argc, char** argv) {
     if (list) {
         listProfiles();
         return 0;
+    }
+    if (!std::isfinite(hold_s) || hold_s < 0 || hold_s > 600) {
+        std::fprintf(stderr, "dialtone: --hold: give a number of seconds from 0 to 600\n");
+        return 2;
+    }
+    int renderWidth = 1280, renderHeight = 960;
+    if (auto problem = frontends::parseRenderSize(size, renderWidth, renderHeight)) {
+        std::fprintf(stderr, "dialtone: --size: %s\n", problem->c_str());
+        return 2;
+    }
+    if (!renderFile.empty()) {
+        if (!frontends::renderContainerFor(renderFile)) {
+            std::fprintf(stderr,
+                         "dialtone: --render: %s: give a file name ending in .mp4 or .mkv\n",
+                         renderFile.c_str());
+            return 2;
+        }
+        if (!wavFile.empty() || !framesDir.empty()) {
+            std::fprintf(stderr,
+                         "dialtone: --render: give --wav and --frames a run of their own\n");
+            return 2;
+        }
+        std::error_code ec;
+        const auto parent = std::filesystem::path(renderFile).parent_path();
+        if (!parent.empty() && !std::filesystem::is_directory(parent, ec)) {
+            std::fprintf(stderr, "dialtone: --render: %s: no folder %s to write it in\n",
+                         renderFile.c_str(), parent.c_str());
+            return 2;
+        }
+        const auto status = std::filesystem::status(renderFile, ec);
+        if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+            std::fprintf(stderr,
+                         "dialtone: --render: %s: is not a regular file; a render is written "
+                         "only as a file of its own\n",
+                         renderFile.c_str());
+            return 2;
+        }
     }
 
     frontends::RunOptions options;
@@ -148,7 +209,10 @@ int main(int argc, char** argv) {
     }
     options.startTicks = vpc::ticksForTimeOfDay(hundredths);
     for (double k : keys) options.keys.push_back(vpc::fromSeconds(k));
-    options.timeLimit = vpc::fromSeconds(timeLimit);
+    options.startAt = vpc::fromSeconds(startAt);
+    options.timeLimit = timeLimit > 0 ? options.startAt + vpc::fromSeconds(timeLimit) : 0;
+    // A limit the user asked for ends a clip; the default one catches a show that never ends.
+    const bool clipLimit = app.count("--time-limit") > 0 && timeLimit > 0;
     options.soundBlaster = !noSoundBlaster;
 
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> traceOut(nullptr, std::fclose);
@@ -163,10 +227,23 @@ int main(int argc, char** argv) {
         trace = std::make_unique<vpc::TraceFile>(traceOut.get());
         options.trace = trace.get();
     }
+    if (watch && (packFile.empty() || !app::isShowSource(packFile))) {
+        std::fprintf(stderr, "dialtone: --watch: give the show's folder with --pack DIR\n");
+        return 2;
+    }
+    if (watch && (headless || !renderFile.empty() || !wavFile.empty() || !framesDir.empty())) {
+        std::fprintf(stderr,
+                     "dialtone: --watch plays in the window or the terminal, not with --headless, "
+                     "--render, --wav or --frames\n");
+        return 2;
+    }
     pack::ShowPack loadedPack;
     const pack::ShowPack* show = &assets::defaultPack();
-    if (!packFile.empty()) {
-        if (auto error = frontends::loadPackFile(packFile, loadedPack)) {
+    if (watch) {
+        loadedPack.title = "dialtone: " + packFile;  // the window's title; the watch builds
+        show = &loadedPack;
+    } else if (!packFile.empty()) {
+        if (auto error = app::loadPackSource(packFile, loadedPack, std::cerr)) {
             std::fprintf(stderr, "dialtone: --pack: %s\n", error->c_str());
             return 2;
         }
@@ -187,7 +264,10 @@ int main(int argc, char** argv) {
     std::unique_ptr<frontends::WavFileSink> wav;
     std::unique_ptr<frontends::PngFrameSink> frames;
     try {
-        if (!wavFile.empty()) wav = std::make_unique<frontends::WavFileSink>(wavFile);
+        if (!wavFile.empty()) {
+            wav = std::make_unique<frontends::WavFileSink>(wavFile);
+            wav->startAt(options.startAt);
+        }
         if (!framesDir.empty()) frames = std::make_unique<frontends::PngFrameSink>(framesDir);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "dialtone: %s\n", e.what());
@@ -198,15 +278,14 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<frontends::RenderSink> render;
     if (!renderFile.empty()) {
-        if (wav || frames) {
-            std::fprintf(stderr,
-                         "dialtone: --render: give --wav and --frames a run of their own\n");
-            return 2;
-        }
         try {
             frontends::RenderSettings settings;
             settings.path = renderFile;
-            settings.fps = fps;
+            settings.encoder.width = renderWidth;
+            settings.encoder.height = renderHeight;
+            settings.encoder.fps = fps;
+            settings.encoder.verbose = verbose;
+            settings.startAt = options.startAt;
             render = std::make_unique<frontends::RenderSink>(settings);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "dialtone: %s\n", e.what());
@@ -214,11 +293,18 @@ int main(int argc, char** argv) {
         }
         options.frameSink = render.get();
         options.audioSink = render.get();
+        options.holdStarts = [&render](vpc::Machine&, vpc::Time from, vpc::Time until) {
+            render->fadeOut(from, until);
+        };
+    } else if (frames) {
+        // The frames show the held exit screen; the WAV ends with the program, as without them.
+        options.holdStarts = [](vpc::Machine& m, vpc::Time, vpc::Time) { m.setAudioSink(nullptr); };
     }
+    if (render || frames) options.hold = vpc::fromSeconds(hold_s);
 
     std::unique_ptr<frontends::TerminalPlayer> player;
     if (terminal && !headless) {
-        player = std::make_unique<frontends::TerminalPlayer>(mute);
+        player = std::make_unique<frontends::TerminalPlayer>(mute, options.startAt);
         options.frameSink = player.get();
         options.audioSink = player.get();
         options.timeLimit = 0;
@@ -229,7 +315,7 @@ int main(int argc, char** argv) {
     if (!headless && !terminal) {
         try {
             live = std::make_unique<frontends::LiveWindow>(
-                frontends::LiveSettings{show->title, mute, fullscreen, scale});
+                frontends::LiveSettings{show->title, mute, fullscreen, scale, options.startAt});
         } catch (const std::exception& e) {
             std::fprintf(stderr, "dialtone: %s\n", e.what());
             return 2;
@@ -244,12 +330,24 @@ int main(int argc, char** argv) {
 
     frontends::ShowRunResult run;
     try {
-        run = frontends::runShowOnce(*show, options);
+        if (watch) {
+            run = app::playWatching(packFile, options, app::WatchFrontEnd{live.get(), player.get()},
+                                    std::cerr);
+            player.reset();  // the terminal as it was, before the exit screen is printed
+        } else {
+            run = frontends::runShowOnce(*show, options);
+        }
         if (wav) wav->finish();
-        if (render) render->finish(run.endTime);
+        // A clip cut by its time limit ends just before it: --time-limit 6 gives 6 s of video.
+        const bool cut = run.result.end == vpc::RunResult::End::timeLimit;
+        if (render) render->finish(cut ? run.endTime - 1 : run.shownUntil);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "dialtone: %s\n", e.what());
         return 2;
+    }
+    if (options.startAt > run.endTime) {
+        std::fprintf(stderr, "dialtone: --start-at: the run ended at %.2f s, before %g s\n",
+                     vpc::toSeconds(run.endTime), startAt);
     }
     using End = vpc::RunResult::End;
     switch (run.result.end) {
@@ -258,6 +356,11 @@ int main(int argc, char** argv) {
                          run.result.message.c_str());
             return 2;
         case End::timeLimit:
+            if (clipLimit) {
+                std::fprintf(stderr, "dialtone: stopped at the time limit, %g s into the run\n",
+                             vpc::toSeconds(run.endTime));
+                return 0;
+            }
             std::fprintf(stderr, "dialtone: the show had not ended after %g virtual seconds\n",
                          timeLimit);
             return 3;

@@ -2,13 +2,15 @@
 
 #include <soxr.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "vpc/audio/audio_source.h"
 
 namespace frontends {
 
-AudioResampler::AudioResampler(double outputRate_hz) : ratio_(outputRate_hz / vpc::kAudioRate_hz) {
+AudioResampler::AudioResampler(double outputRate_hz)
+    : outputRate_hz_(outputRate_hz), ratio_(outputRate_hz / vpc::kAudioRate_hz) {
     soxr_error_t error = nullptr;
     soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
     io.flags |= SOXR_NO_DITHER;  // dither is random: the same input must give the same output
@@ -29,6 +31,19 @@ void AudioResampler::process(std::span<const int16_t> in, std::vector<int16_t>& 
     size_t done = 0;
     soxr_process(soxr_, in.data(), in.size(), nullptr, out.data() + start, room, &done);
     out.resize(start + done);
+    drop(out, start);
+}
+
+void AudioResampler::skipUntil(vpc::Time t) {
+    // The first sample at or after t: ceil(t * rate / units).
+    const auto rate = static_cast<unsigned __int128>(outputRate_hz_);
+    toSkip_ = uint64_t((t * rate + vpc::kUnitsPerSecond - 1) / vpc::kUnitsPerSecond);
+}
+
+void AudioResampler::drop(std::vector<int16_t>& out, size_t from) {
+    const size_t n = size_t(std::min<uint64_t>(toSkip_, out.size() - from));
+    out.erase(out.begin() + long(from), out.begin() + long(from + n));
+    toSkip_ -= n;
 }
 
 void AudioResampler::finish(std::vector<int16_t>& out) {
@@ -38,6 +53,7 @@ void AudioResampler::finish(std::vector<int16_t>& out) {
         size_t done = 0;
         soxr_process(soxr_, nullptr, 0, nullptr, out.data() + start, 4096, &done);
         out.resize(start + done);
+        drop(out, start);
         if (done == 0) return;
     }
 }

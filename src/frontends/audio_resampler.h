@@ -6,6 +6,8 @@
 #include <span>
 #include <vector>
 
+#include "vpc/time.h"
+
 struct soxr;
 
 namespace frontends {
@@ -21,10 +23,17 @@ class AudioResampler {
     void process(std::span<const int16_t> in, std::vector<int16_t>& out);
     // The rest of the output, at the end of the stream.
     void finish(std::vector<int16_t>& out);
+    // Output sample k stands at k / rate seconds of the stream: those before `t` are made (so
+    // that the ones after are exactly those of a whole stream) but not given out.
+    void skipUntil(vpc::Time t);
 
   private:
+    void drop(std::vector<int16_t>& out, size_t from);
+
     soxr* soxr_ = nullptr;
+    double outputRate_hz_ = 0;
     double ratio_ = 1;
+    uint64_t toSkip_ = 0;
 };
 
 }  // namespace frontends

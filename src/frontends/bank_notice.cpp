@@ -3,28 +3,11 @@
 #include <strings.h>
 #include <sys/stat.h>
 
-#include "music/bank.h"
+#include "formats/bank_layout.h"
 #include "vpc/dos/dos_files.h"
 
 namespace frontends {
 namespace {
-
-const char* refusalText(int reason) {
-    switch (reason) {
-        case music::kBankTooLong:
-            return "it is longer than the show's bank block (8,096 bytes)";
-        case music::kBankNameListUnended:
-            return "its list of names runs to the end of the file";
-        case music::kBankRecordsMissing:
-            return "it ends before the instrument records of all its names";
-        case music::kBankTrailingData:
-            return "its layout is broken: data follows the last instrument record";
-        case music::kBankIndexOutOfRange:
-            return "a name points past its instrument records";
-        default:
-            return "its layout is broken";
-    }
-}
 
 // The directory entry DOS would take for STANDARD.BNK, compared without regard to case.
 std::optional<std::filesystem::path> bankEntry(const std::filesystem::path& dir) {
@@ -43,7 +26,10 @@ std::optional<std::string> bankFileNotice(const std::filesystem::path& dosDirect
     if (!entry) return std::nullopt;
     const std::string where = "dialtone: " + entry->string() + " was ignored: ";
     const std::string kept = "; the show's own instruments played";
-    if (bankRefusal) return where + refusalText(bankRefusal) + kept;
+    if (bankRefusal) {
+        return where + "it " +
+               formats::bankFaultText(static_cast<formats::BankFault>(bankRefusal)) + kept;
+    }
     vpc::DosFiles dos(dosDirectory);
     const int handle = dos.open("STANDARD.BNK", 2);
     if (handle >= 0) return std::nullopt;  // it was read and used

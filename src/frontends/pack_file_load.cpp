@@ -16,7 +16,8 @@ const char* kTooLarge = "is not a show pack (far too large)";
 
 }  // namespace
 
-std::optional<std::string> loadPackFile(const std::string& path, pack::ShowPack& out) {
+std::optional<std::string> loadPackFile(const std::string& path, pack::ShowPack& out,
+                                        std::vector<std::string>* warnings) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return path + ": cannot read: " + std::strerror(errno);
     in.seekg(0, std::ios::end);
@@ -25,15 +26,19 @@ std::optional<std::string> loadPackFile(const std::string& path, pack::ShowPack&
     in.seekg(0);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                      std::istreambuf_iterator<char>());
-    return loadPackBytes(path, bytes, out);
+    return loadPackBytes(path, bytes, out, warnings);
 }
 
 std::optional<std::string> loadPackBytes(const std::string& name, std::span<const uint8_t> bytes,
-                                         pack::ShowPack& out) {
+                                         pack::ShowPack& out, std::vector<std::string>* warnings) {
     if (bytes.size() > kMaxPackFileBytes) return name + ": " + kTooLarge;
     auto problem = pack::readPack(bytes, out);
-    if (!problem) problem = pack::checkPack(out);
+    std::vector<pack::PackProblem> found;
+    if (!problem) problem = pack::checkPack(out, &found);
     if (problem) return name + ": " + problem->message();
+    if (warnings) {
+        for (const pack::PackProblem& w : found) warnings->push_back(name + ": " + w.message());
+    }
     return std::nullopt;
 }
 

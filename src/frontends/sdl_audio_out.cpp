@@ -27,6 +27,13 @@ SdlAudioOut::~SdlAudioOut() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+void SdlAudioOut::restart(vpc::Time startAt) {
+    if (!device_) return;
+    SDL_ClearQueuedAudio(device_);
+    resampler_ = std::make_unique<AudioResampler>(double(rate_hz_));
+    resampler_->skipUntil(startAt);
+}
+
 void SdlAudioOut::play(std::span<const int16_t> samples) {
     if (!device_) return;
     out_.clear();

@@ -20,6 +20,13 @@ class SdlAudioOut {
     SdlAudioOut& operator=(const SdlAudioOut&) = delete;
 
     void play(std::span<const int16_t> samples);
+    // Sound before virtual time `t` is not played.
+    void startAt(vpc::Time t) {
+        if (resampler_) resampler_->skipUntil(t);
+    }
+    // Drops what is queued and not yet played, and takes a new stream from its start: sound
+    // before virtual time `startAt` of it is not played.
+    void restart(vpc::Time startAt);
     bool active() const { return device_ != 0; }
 
   private:

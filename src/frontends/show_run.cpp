@@ -3,6 +3,8 @@
 #include <cstring>
 #include <optional>
 
+#include "frontends/start_at_gate.h"
+#include "pack/program_blocks.h"
 #include "show/program_image.h"
 #include "vpc/bios/bios_data.h"
 #include "vpc/devices/opl2/opl2_audio.h"
@@ -12,16 +14,6 @@
 
 namespace frontends {
 
-pc::ProgramImage showImageOf(const pack::ShowPack& pack) {
-    pc::ProgramImage image = show::programImage();
-    for (int b = 0; b < assets::kBlockCount; ++b) {
-        image.blocks[b] =
-            pc::AssetBlockImage{pack.blocks[b].data(), uint32_t(pack.blocks[b].size())};
-    }
-    image.storedData = &pack.stored;
-    return image;
-}
-
 ShowRunResult runShowOnce(const pack::ShowPack& pack, const RunOptions& options) {
     vpc::MachineConfig config;
     config.profile = options.profile;
@@ -29,9 +21,11 @@ ShowRunResult runShowOnce(const pack::ShowPack& pack, const RunOptions& options)
     config.startTicks = options.startTicks;
     config.trace = options.trace;
     config.timeLimit = options.timeLimit;
+    config.stop = options.stop;
     vpc::Machine machine(config);
     for (vpc::Time t : options.keys) machine.pressKey(t, kSpaceKey);
-    machine.setFrameSink(options.frameSink);
+    StartAtGate gate(options.startAt, options.frameSink);
+    machine.setFrameSink(options.startAt > 0 && options.frameSink ? &gate : options.frameSink);
     machine.setAudioSink(options.audioSink);
 
     // The FM synthesizer at 0x388.
@@ -46,7 +40,7 @@ ShowRunResult runShowOnce(const pack::ShowPack& pack, const RunOptions& options)
     std::optional<vpc::SoundBlaster> soundBlaster;
     if (options.soundBlaster) soundBlaster.emplace(machine, dma).attach(machine);
 
-    const pc::ProgramImage image = showImageOf(pack);
+    const pc::ProgramImage image = pack::withPackBlocks(show::programImage(), pack);
 
     ShowRunResult out;
     machine.setMarkListener([&out](const char* name, int32_t value) {
@@ -60,6 +54,13 @@ ShowRunResult runShowOnce(const pack::ShowPack& pack, const RunOptions& options)
     out.cursorRow = uint8_t(cursor >> 8);
     out.cursorColumn = uint8_t(cursor);
     out.videoMode = machine.vga().mode();
+    out.shownUntil = out.endTime;
+    if (options.hold > 0 && out.result.end == vpc::RunResult::End::exited) {
+        if (options.holdStarts)
+            options.holdStarts(machine, out.endTime, out.endTime + options.hold);
+        machine.idleUntil(out.endTime + options.hold);
+        out.shownUntil = machine.now();
+    }
     if (options.afterRun) options.afterRun(machine);
     return out;
 }

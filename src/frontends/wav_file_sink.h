@@ -16,6 +16,8 @@ class WavFileSink : public vpc::AudioSink {
     ~WavFileSink() override;
     void play(std::span<const int16_t> samples, vpc::Time t) override;
     void finish();  // completes the file; also done by the destructor
+    // The file begins at virtual time `t` (its first sample is the whole run's at or after t).
+    void startAt(vpc::Time t) { resampler_.skipUntil(t); }
 
   private:
     void write(const std::vector<int16_t>& samples);

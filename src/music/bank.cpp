@@ -1,6 +1,8 @@
 #include "music/bank.h"
 
-#include "assets/show_layout.h"
+#include "formats/bank_layout.h"
+#include "formats/show_layout.h"
+#include "formats/song_layout.h"
 #include "music/opl.h"
 #include "pc/pc.h"
 #include "show/data_segment.h"
@@ -8,13 +10,10 @@
 namespace music {
 namespace {
 
-// Bank layout: a 28-byte header (never read), 12-byte name records from offset 28, then the
-// 30-byte instrument records directly after the last name record.
-constexpr uint16_t kHeaderBytes = 28;
-constexpr uint16_t kNameRecordBytes = 12;
-constexpr uint16_t kRecordBytes = 30;
-constexpr uint16_t kNameBytes = 9;
-constexpr uint16_t kInstrumentEventBytes = 14;
+using formats::kBankHeaderBytes;
+using formats::kInstrumentNameBytes;
+using formats::kInstrumentRecordBytes;
+using formats::kSongInstrumentEventBytes;
 
 MusicState& state() {
     return show::ds().music;
@@ -28,38 +27,18 @@ uint8_t toUpper(uint8_t c) {
     return (c >= 0x61 && c <= 0x7A) ? uint8_t(c - 0x20) : c;
 }
 
-// Walks a bank of `length` bytes at `bank` the way parseBank will, and says why the walk would
-// go wrong, or 0 when it is sound: the name list ends inside the file, every record it names is
-// there, nothing but zero fill follows the last record, and every name points to one of the
-// records.
-int32_t bankLayoutFault(pc::FarPtr bank, uint16_t length) {
-    uint32_t pos = kHeaderBytes + kNameRecordBytes;  // the first name record is taken whole
-    uint32_t names = 1;
-    for (;;) {
-        if (pos >= length) return kBankNameListUnended;
-        if (pc::peekb(bank + uint16_t(pos)) == 0) break;
-        pos += kNameRecordBytes;
-        ++names;
-    }
-    // The records start at the byte that ended the list.
-    const uint32_t end = pos + kRecordBytes * names;
-    if (end > length) return kBankRecordsMissing;
-    for (uint32_t i = end; i < length; ++i) {
-        if (pc::peekb(bank + uint16_t(i)) != 0) return kBankTrailingData;
-    }
-    for (uint32_t i = 0; i < names; ++i) {
-        const uint8_t index = pc::peekb(bank + uint16_t(kHeaderBytes + kNameRecordBytes * i));
-        if (index >= names) return kBankIndexOutOfRange;
-    }
-    return 0;
-}
+// The show's view of bytes it holds in memory, for the format checks.
+struct FarBytes {
+    pc::FarPtr base;
+    uint8_t operator[](uint32_t offset) const { return pc::peekb(base + uint16_t(offset)); }
+};
 
 // The bytes a bank file may fill: blockBank's 8,096, or fewer when this show's bank block is
 // smaller, so that the song behind it is never overwritten.
 uint16_t bankCapacity() {
     const uint16_t* seg = show::ds().blockSegment;
     const uint32_t room = uint32_t(uint16_t(seg[assets::blockSong] - seg[assets::blockBank])) * 16;
-    return uint16_t(room < kBankBlockBytes ? room : kBankBlockBytes);
+    return uint16_t(room < formats::kBankBlockBytes ? room : formats::kBankBlockBytes);
 }
 
 void setResolved(uint32_t ordinal) {
@@ -76,17 +55,20 @@ void loadBankFile() {
     if (handle < 0) return;  // the stored bank stays
     const uint32_t size = pc::dosSeek(handle, 2, 0);
     pc::dosSeek(handle, 0, 0);
-    if (size > bankCapacity()) {
+    const uint16_t capacity = bankCapacity();
+    if (size > capacity) {
         pc::dosClose(handle);
-        pc::mark("bank_refused", kBankTooLong);
+        pc::mark("bank_refused", int32_t(formats::BankFault::tooLong));
         return;
     }
     // FrameBuffer is free until start-up clears it again after the song is started.
     const pc::FarPtr scratch{0, show::ds().gfx.frameBufferSegment};
     const uint16_t length = pc::dosRead(handle, scratch, uint16_t(size));
     pc::dosClose(handle);
-    if (const int32_t fault = bankLayoutFault(scratch, length)) {
-        pc::mark("bank_refused", fault);
+    const formats::BankVerdict verdict =
+        formats::checkBankLayout(FarBytes{scratch}, length, capacity);
+    if (verdict.fault != formats::BankFault::none) {
+        pc::mark("bank_refused", int32_t(verdict.fault));
         return;
     }
     pc::copyBytes(bankAt(0), scratch, length);
@@ -94,7 +76,7 @@ void loadBankFile() {
 
 void parseBank() {
     MusicState& s = state();
-    s.bankReadPos = kHeaderBytes;
+    s.bankReadPos = kBankHeaderBytes;
     s.instrumentCount = 0;
     // The first name record is taken whole, whatever its index.
     bool first = true;
@@ -106,13 +88,13 @@ void parseBank() {
         BankNameEntry& e = s.bankNameTable[s.instrumentCount];
         e.recordIndex = index;
         s.bankReadPos = uint16_t(s.bankReadPos + 2);  // index high byte, in-use flag
-        pc::copyBytes(show::dsPtr(e.name), bankAt(s.bankReadPos), kNameBytes);
-        s.bankReadPos = uint16_t(s.bankReadPos + kNameBytes);
+        pc::copyBytes(show::dsPtr(e.name), bankAt(s.bankReadPos), kInstrumentNameBytes);
+        s.bankReadPos = uint16_t(s.bankReadPos + kInstrumentNameBytes);
         s.instrumentCount = uint16_t(s.instrumentCount + 1);
     }
     // bankReadPos is one byte into the instrument records: each slot takes a record shifted by
     // one byte, so the last slot's final byte is left as it was.
-    const uint16_t bytes = uint16_t(kRecordBytes * s.instrumentCount - 1);
+    const uint16_t bytes = uint16_t(kInstrumentRecordBytes * s.instrumentCount - 1);
     if (s.instrumentCount > 0) {
         pc::copyBytes(show::dsPtr(s.instrumentTable), bankAt(s.bankReadPos), bytes);
     }
@@ -122,8 +104,8 @@ bool findInstrument(uint16_t namePos) {
     MusicState& s = state();
     if (s.instrumentCount == 0) return false;
     const pc::FarPtr field = show::blockPtr(assets::blockSong, namePos);
-    uint8_t name[kNameBytes];
-    for (uint16_t i = 0; i < kNameBytes; ++i) {
+    uint8_t name[kInstrumentNameBytes];
+    for (uint16_t i = 0; i < kInstrumentNameBytes; ++i) {
         name[i] = toUpper(pc::peekb(field + i));
         pc::pokeb(field + i, name[i]);
     }
@@ -131,7 +113,7 @@ bool findInstrument(uint16_t namePos) {
         BankNameEntry& entry = s.bankNameTable[e];
         for (uint8_t& c : entry.name) c = toUpper(c);
         bool match = true;
-        for (uint16_t i = 0; i < kNameBytes; ++i) {
+        for (uint16_t i = 0; i < kInstrumentNameBytes; ++i) {
             if (entry.name[i] != name[i]) {
                 match = false;
                 break;
@@ -155,8 +137,9 @@ void resolveInstrumentNames() {
         s.instrumentEventBase[v] =
             uint16_t(ordinal < kMaxInstrumentEvents ? ordinal : kMaxInstrumentEvents);
         for (int16_t k = 0; k < r.instrumentEventCount; ++k) {
-            const uint16_t event = uint16_t(r.firstInstrumentEvent + kInstrumentEventBytes * k);
-            if (findInstrument(uint16_t(event + 2))) setResolved(ordinal);
+            const uint16_t event = uint16_t(r.firstInstrumentEvent + kSongInstrumentEventBytes * k);
+            if (findInstrument(uint16_t(event + formats::kSongInstrumentNameAt)))
+                setResolved(ordinal);
             ++ordinal;
         }
     }

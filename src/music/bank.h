@@ -7,29 +7,16 @@
 
 namespace music {
 
-// Why a bank file that DOS opened was left unread. Reported through pc::mark("bank_refused",
-// reason); the stored bank stays in place whole in every case. A file DOS does not open
-// (missing, read-only, not a regular file) is no refusal and gives no mark.
-enum BankRefusal : int32_t {
-    // Longer than blockBank: 8,096 bytes, or the room up to blockSong when this show's bank
-    // block is smaller.
-    kBankTooLong = 1,
-    kBankNameListUnended = 2,  // the name list runs to the end of the file without its end byte
-    kBankRecordsMissing = 3,   // fewer instrument records than names: the file ends too early
-    // Bytes other than zero after the last record: the name list ended before its last name
-    // (a later name whose record index has a low byte of 0), or the first record's percussive
-    // flag was not 0.
-    kBankTrailingData = 4,
-    // A name whose record index (its low byte, which is all the parser keeps) is not one of
-    // the bank's records: it would select a slot that holds no instrument.
-    kBankIndexOutOfRange = 5,
-};
+// A bank file that DOS opened but that is left unread is reported through
+// pc::mark("bank_refused", fault), the fault a formats::BankFault (formats/bank_layout.h); the
+// stored bank stays in place whole in every case. A file DOS does not open (missing, read-only,
+// not a regular file) is no refusal and gives no mark.
 
 // Start-up: reads standard.bnk from the current directory over blockBank when DOS opens it
 // for reading and writing (it is only read). The file is first read into FrameBuffer, which
 // holds nothing at that point of start-up, and checked there; only a file of at most 8,096
-// bytes that the parser walks correctly is copied over the stored bank, and then only its own
-// length.
+// bytes whose layout the parser walks correctly is copied over the stored bank, and then only
+// its own length.
 void loadBankFile();
 // Start-up, after loadBankFile: fills bankNameTable, instrumentCount and instrumentTable from
 // blockBank. Stops the name list at the 480 names the instrument table has slots for.

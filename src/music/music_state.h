@@ -5,16 +5,18 @@
 
 #include <cstdint>
 
+#include "formats/bank_layout.h"
+#include "formats/song_layout.h"
+
 namespace music {
 
-constexpr int kVoiceCount = 11;             // voices 1 to 11
-constexpr int kBankNameEntries = 500;       // bankNameTable
-constexpr int kInstrumentSlots = 480;       // instrumentTable
-constexpr int kSlotBytes = 30;              // one instrumentTable slot
-constexpr int kFnumTableWords = 132;        // the octave's twelve F-numbers, eleven times over
-constexpr uint16_t kBankBlockBytes = 8096;  // blockBank; no bank file may be longer
-// Instrument events a 64 KiB song block can hold (14 bytes each), for the resolution flags.
-constexpr int kMaxInstrumentEvents = 65536 / 14;
+constexpr int kVoiceCount = formats::kSongVoices;            // voices 1 to 11
+constexpr int kBankNameEntries = formats::kBankNameEntries;  // bankNameTable
+constexpr int kInstrumentSlots = formats::kInstrumentSlots;  // instrumentTable
+constexpr int kSlotBytes = formats::kInstrumentRecordBytes;  // one instrumentTable slot
+constexpr int kFnumTableWords = 132;  // the octave's twelve F-numbers, eleven times over
+// Instrument events a 64 KiB song block can hold, for the resolution flags.
+constexpr int kMaxInstrumentEvents = formats::kSongMaxInstrumentEvents;
 
 // One voice's playback record. The loader fills the track fields; the sequencer keeps the
 // playback fields. Positions are offsets from the start of blockSong.

@@ -1,6 +1,7 @@
 #include "music/song_sequencer.h"
 
-#include "assets/show_layout.h"
+#include "formats/show_layout.h"
+#include "formats/song_layout.h"
 #include "music/bank.h"
 #include "music/opl.h"
 #include "pc/pc.h"
@@ -9,8 +10,10 @@
 namespace music {
 namespace {
 
-constexpr uint16_t kNoteEventBytes = 4;
-constexpr uint16_t kInstrumentEventBytes = 14;
+using formats::kSongInstrumentEventBytes;
+using formats::kSongInstrumentNameAt;
+using formats::kSongNoteDurationAt;
+using formats::kSongNoteEventBytes;
 
 MusicState& state() {
     return show::ds().music;
@@ -75,9 +78,9 @@ void applyInstrumentEvent(uint8_t voice, SongVoice& r, uint16_t time) {
     if (r.instrumentEventsDone >= r.instrumentEventCount) return;
     if (songWord(r.nextInstrumentEvent) != time) return;
     if (instrumentEventResolved(voice, r.instrumentEventsDone)) {
-        loadInstrument(voice, songWord(uint16_t(r.nextInstrumentEvent + 2)));
+        loadInstrument(voice, songWord(uint16_t(r.nextInstrumentEvent + kSongInstrumentNameAt)));
     }
-    r.nextInstrumentEvent = uint16_t(r.nextInstrumentEvent + kInstrumentEventBytes);
+    r.nextInstrumentEvent = uint16_t(r.nextInstrumentEvent + kSongInstrumentEventBytes);
     r.instrumentEventsDone = int16_t(r.instrumentEventsDone + 1);
 }
 
@@ -85,7 +88,7 @@ void advanceNoteTrack(uint8_t voice, SongVoice& r) {
     if (r.noteTrackPosition >= r.noteTrackTicks) return;  // played out
     if (r.noteTicksLeft > 0) return;                      // still running
     const uint16_t note = songWord(r.nextNoteEvent);
-    const uint16_t duration = songWord(uint16_t(r.nextNoteEvent + 2));
+    const uint16_t duration = songWord(uint16_t(r.nextNoteEvent + kSongNoteDurationAt));
     noteOff(voice, r.keyOnImage, r.freqLowImage);
     if (note != 0) {
         const NoteImages images = noteOn(voice, note);
@@ -94,7 +97,7 @@ void advanceNoteTrack(uint8_t voice, SongVoice& r) {
     }
     r.noteTicksLeft = int16_t(duration);
     r.noteTrackPosition = int16_t(r.noteTrackPosition + duration);
-    r.nextNoteEvent = uint16_t(r.nextNoteEvent + kNoteEventBytes);
+    r.nextNoteEvent = uint16_t(r.nextNoteEvent + kSongNoteEventBytes);
 }
 
 }  // namespace music

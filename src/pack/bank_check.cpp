@@ -1,69 +1,43 @@
-// The bank's header says where its name list and records lie; the reader ignores the header and
-// finds them by the layout alone. A bank is accepted when the two agree, so that every name the
-// reader takes is a real name record and every slot it fills is a real instrument record.
+// The bank's judgement is formats::checkBankLayout, the same one the show applies to a
+// standard.bnk; this adds the numbers that tell a sysop what to mend.
 #include "pack/bank_check.h"
 
 #include <string>
 
-#include "pack/bank_reader.h"
-#include "pack/le_bytes.h"
+#include "formats/bank_layout.h"
 
 namespace pack {
 
-namespace {
-
-PackProblem problem(size_t offset, std::string rule) {
-    return PackProblem{"blockBank", static_cast<uint32_t>(offset), std::move(rule)};
-}
-
-}  // namespace
-
 std::optional<PackProblem> checkBank(std::span<const uint8_t> bank) {
-    if (bank.size() > kMaxBankBytes) {
-        return problem(kMaxBankBytes, "the bank is " + std::to_string(bank.size()) +
-                                          " bytes, longer than the 8,096 bytes of blockBank");
+    using formats::BankFault;
+    const auto size = static_cast<uint32_t>(bank.size() > 0xFFFFFFFFu ? 0xFFFFFFFFu : bank.size());
+    const formats::BankVerdict v = formats::checkBankLayout(bank, size);
+    if (v.fault == BankFault::none) return std::nullopt;
+    std::string rule = std::string("the bank ") + formats::bankFaultText(v.fault);
+    const std::string names = std::to_string(v.records);
+    switch (v.fault) {
+        case BankFault::tooLong:
+            rule += " (it is " + withThousands(bank.size()) + " bytes)";
+            break;
+        case BankFault::recordsMissing:
+            rule += " (" + names + " records need " +
+                    std::to_string(formats::bankBytes(v.records)) + " bytes; it has " +
+                    std::to_string(bank.size()) + ")";
+            break;
+        case BankFault::listEndsEarly:
+            rule += ", after " + std::to_string(v.names) + " of its " + names + " names";
+            break;
+        case BankFault::indexOutOfRange:
+            rule += ": name record " + std::to_string(v.names) + " points to record " +
+                    std::to_string(v.index) + " of only " + names;
+            break;
+        case BankFault::recordsMoved:
+            rule += " (the last of its " + names + " name records)";
+            break;
+        default:
+            break;
     }
-    if (bank.size() < kBankHeaderBytes) {
-        return problem(bank.size(), "the bank ends inside its 28-byte header");
-    }
-    if (readU32(bank, 12) != kBankHeaderBytes) {
-        return problem(12, "the name list does not start at offset 28, where the reader takes it");
-    }
-    const size_t count = readU16(bank, 10);
-    if (count == 0) return problem(10, "the bank has no name and instrument records");
-    if (readU32(bank, 16) != kBankHeaderBytes + kBankNameRecordBytes * count) {
-        return problem(16, "the instrument records do not follow the last of the " +
-                               std::to_string(count) + " name records directly");
-    }
-    const size_t end = instrumentRecordOffset(count, count);
-    if (end > bank.size()) {
-        return problem(bank.size(), "the bank ends before the last of its " +
-                                        std::to_string(count) + " instrument records (needs " +
-                                        std::to_string(end) + " bytes)");
-    }
-
-    const BankWalk walk = walkBankNames(bank);
-    if (walk.names.size() < count) {
-        return problem(kBankHeaderBytes + kBankNameRecordBytes * walk.names.size(),
-                       "a name record after the first has an index whose low byte is 0, which "
-                       "ends the name list after " +
-                           std::to_string(walk.names.size()) + " of " + std::to_string(count) +
-                           " names");
-    }
-    if (walk.names.size() > count || !walk.endedInside) {
-        return problem(instrumentRecordOffset(count, 0),
-                       "the percussive flag of the first instrument record is not 0, so the "
-                       "reader takes it for another name record");
-    }
-    for (size_t i = 0; i < count; ++i) {
-        const size_t offset = kBankHeaderBytes + kBankNameRecordBytes * i;
-        const size_t index = readU16(bank, offset);
-        if (index >= count) {
-            return problem(offset, "name record " + std::to_string(i) + " points to record " +
-                                       std::to_string(index) + " of only " + std::to_string(count));
-        }
-    }
-    return std::nullopt;
+    return PackProblem{"blockBank", v.at, std::move(rule)};
 }
 
 }  // namespace pack

@@ -33,7 +33,9 @@ constexpr std::array<char32_t, 256> kCp437 = {
 
 }  // namespace
 
-char32_t cp437ToUnicode(uint8_t character) { return kCp437[character]; }
+char32_t cp437ToUnicode(uint8_t character) {
+    return kCp437[character];
+}
 
 int unicodeToCp437(char32_t codepoint) {
     for (int i = 0; i < 256; ++i) {

@@ -59,7 +59,7 @@ std::optional<PackProblem> checkPicture(const ShowPack& pack, const PictureSlot&
 
 }  // namespace
 
-std::optional<PackProblem> checkPack(const ShowPack& pack) {
+std::optional<PackProblem> checkPack(const ShowPack& pack, std::vector<PackProblem>* warnings) {
     for (int b = 0; b < kBlockCount; ++b) {
         if (pack.blocks[b].size() > kMaxBlockBytes) {
             return PackProblem{blockName(b), 0,
@@ -117,12 +117,12 @@ std::optional<PackProblem> checkPack(const ShowPack& pack) {
     const auto& bank = pack.blocks[blockBank];
     if (bank.size() != kMaxBankBytes) {
         return PackProblem{"blockBank", static_cast<uint32_t>(bank.size()),
-                           text("the block holds %ld bytes; it must hold exactly 8,096 so that "
-                                "a standard.bnk read over it stays inside it",
-                                static_cast<long>(bank.size()))};
+                           "the block holds " + withThousands(bank.size()) +
+                               " bytes; it must hold exactly " + withThousands(kMaxBankBytes) +
+                               " so that a standard.bnk read over it stays inside it"};
     }
     if (auto p = checkBank(bank)) return p;
-    if (auto p = checkSong(pack.blocks[blockSong], bank)) return p;
+    if (auto p = checkSong(pack.blocks[blockSong], bank, warnings)) return p;
     return std::nullopt;
 }
 

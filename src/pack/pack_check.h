@@ -8,13 +8,17 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "pack/pack_problem.h"
 #include "pack/show_pack.h"
 
 namespace pack {
 
-std::optional<PackProblem> checkPack(const ShowPack& pack);
+// Warnings (what the show will do with a song that is likely not as meant) are appended to
+// `warnings` when it is not null; they do not make the pack fail.
+std::optional<PackProblem> checkPack(const ShowPack& pack,
+                                     std::vector<PackProblem>* warnings = nullptr);
 
 // One voice file at `offset` in `voices` (blockVoices, or a file of its own at offset 0): the
 // header, then blocks walked to the terminator. On success `end` receives the offset just past

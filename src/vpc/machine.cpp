@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "vpc/bios/bios_data.h"
 #include "vpc/dos/time_of_day.h"
@@ -115,6 +116,12 @@ RunResult Machine::run(const pc::ProgramImage& image) {
         result.end = RunResult::End::poweredOff;
     } catch (const TimeLimitReached&) {
         result.end = RunResult::End::timeLimit;
+    } catch (...) {
+        // A sink that could not write: the machine is left as after a switch-off.
+        dosFiles_.closeAll();
+        running_ = false;
+        current_ = previous;
+        throw;
     }
     flushDacBurst();
     flushAudio();
@@ -122,6 +129,21 @@ RunResult Machine::run(const pc::ProgramImage& image) {
     running_ = false;
     current_ = previous;
     return result;
+}
+
+void Machine::idleUntil(Time t) {
+    if (t <= now_) return;
+    Trace* const trace = std::exchange(config_.trace, nullptr);
+    scheduler_.cancel(limitSource_);
+    Machine* previous = current_;
+    current_ = this;
+    try {
+        advance(t - now_);
+    } catch (const PowerOff&) {
+    }
+    flushAudio();
+    current_ = previous;
+    config_.trace = trace;
 }
 
 void Machine::load(const pc::ProgramImage& image) {
@@ -210,6 +232,7 @@ void Machine::onTimerTick(Time due) {
 }
 
 void Machine::onFrame(Time) {
+    if (config_.stop && *config_.stop) throw PowerOff{};
     const uint64_t frame = nextFrame_++;
     scheduler_.set(frameSource_, Vga::frameTime(nextFrame_));
     bool changed = vga_.takeChanged();

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -37,6 +38,9 @@ struct MachineConfig {
     uint32_t startTicks = 0;  // the BIOS tick count (time of day) at power-on
     Trace* trace = nullptr;
     Time timeLimit = 0;  // switch off when the clock reaches it; 0: no limit
+    // When it holds a non-zero value (a stop signal came), the machine switches off at the next
+    // display frame.
+    const volatile std::sig_atomic_t* stop = nullptr;
 };
 
 struct RunResult {
@@ -62,6 +66,10 @@ class Machine {
     // Loads the program and runs it until it terminates, the machine is switched off or the time
     // limit is reached. One run per machine.
     RunResult run(const pc::ProgramImage& image);
+    // After the run: the clock goes on to `t` at the DOS prompt, the display refreshing and the
+    // sound devices playing out what they hold, with nothing traced and no time limit. A sink
+    // that throws PowerOff ends it early.
+    void idleUntil(Time t);
 
     // Keys arrive through the keyboard controller and IRQ 1 at virtual time `at`.
     void pressKey(Time at, uint16_t key);

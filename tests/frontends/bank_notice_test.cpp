@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "music/bank.h"
+#include "formats/bank_layout.h"
 
 namespace {
 
@@ -28,9 +28,12 @@ TEST(BankNotice, SaysWhyABankFileWasIgnoredAndNothingOtherwise) {
 
     std::ofstream(bank) << "bank";
     EXPECT_EQ(frontends::bankFileNotice(dir, 0), std::nullopt);  // opened and used
-    EXPECT_TRUE(contains(frontends::bankFileNotice(dir, music::kBankTooLong), "longer than"));
-    EXPECT_TRUE(contains(frontends::bankFileNotice(dir, music::kBankRecordsMissing),
-                         "instrument records"));
+    using formats::BankFault;
+    EXPECT_TRUE(contains(frontends::bankFileNotice(dir, int(BankFault::tooLong)), "longer than"));
+    EXPECT_TRUE(contains(frontends::bankFileNotice(dir, int(BankFault::recordsMissing)),
+                         "it ends before the last of its instrument records"));
+    EXPECT_TRUE(
+        contains(frontends::bankFileNotice(dir, int(BankFault::listEndsEarly)), "low byte of 0"));
 
     fs::permissions(bank, fs::perms::owner_read | fs::perms::group_read);
     EXPECT_TRUE(contains(frontends::bankFileNotice(dir, 0), "read-only"));

@@ -5,6 +5,8 @@
   picture_match.py image SHOT REFERENCE          a screenshot against a rendered frame
   picture_match.py pane PANE REFERENCE           a captured terminal pane against a frame,
                                                  sampled to the pane's size
+  picture_match.py message SHOT REFERENCE        a screenshot shows a message over the bottom of
+                                                 the rendered frame: white text on a darkened band
 
 Pictures are compared by their colour histograms (the share of the picture each exact colour
 covers): the front ends scale without blending, so a faithful picture holds the rendered
@@ -121,7 +123,30 @@ def sampled(path, width, height):
     return [px[x * w // width, y * h // height] for y in range(height) for x in range(width)]
 
 
+def band(path, share):
+    """The pixels of the bottom `share` of the picture's rows."""
+    img = Image.open(path).convert("RGB")
+    w, h = img.size
+    return list(img.crop((0, h - int(h * share), w, h)).getdata())
+
+
+def message(shot, reference):
+    shown, ref = band(shot, 0.06), band(reference, 0.06)
+    white = sum(1 for p in shown if p == (255, 255, 255))
+    rest = [sum(p) for p in shown if p != (255, 255, 255)]
+    dark = sum(rest) / max(len(rest), 1)
+    ref_level = sum(sum(p) for p in ref) / max(len(ref), 1)
+    print("%s: bottom band %d white pixels, level %.1f; the frame's %.1f"
+          % (shot, white, dark, ref_level))
+    if white < 100 or dark > ref_level * 0.5:
+        print("no message over the bottom of the picture")
+        return 1
+    return 0
+
+
 def main(argv):
+    if len(argv) == 4 and argv[1] == "message":
+        return message(argv[2], argv[3])
     if len(argv) == 4 and argv[1] == "frame-at":
         return frame_at(argv[2], float(argv[3]))
     if len(argv) == 4 and argv[1] == "image":

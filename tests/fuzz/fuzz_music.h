@@ -10,8 +10,8 @@
 namespace fuzzmusic {
 
 inline const std::vector<uint8_t>& defaultBank() {
-    static const std::vector<uint8_t> bank =
-        packtool::compileInstrumentList(DIALTONE_SOURCE_DIR "/assets-src/music/default.instruments");
+    static const std::vector<uint8_t> bank = packtool::compileInstrumentList(
+        DIALTONE_SOURCE_DIR "/assets-src/music/default.instruments");
     return bank;
 }
 

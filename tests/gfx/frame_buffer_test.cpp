@@ -18,9 +18,8 @@ TEST(PixelOffset, WrapsModulo64K) {
         int16_t x, y;
         uint16_t offset;
     };
-    const Case cases[] = {{0, 0, 0},         {0, 199, 63680}, {319, 199, 63999},
-                          {-1, 0, 65535},    {-33, 10, 3167}, {160, 5, 1760},
-                          {-480, 0, 65056}};
+    const Case cases[] = {{0, 0, 0},       {0, 199, 63680}, {319, 199, 63999}, {-1, 0, 65535},
+                          {-33, 10, 3167}, {160, 5, 1760},  {-480, 0, 65056}};
     for (const Case& c : cases) {
         EXPECT_EQ(gfx::pixelOffset(c.x, c.y), c.offset) << c.x << "," << c.y;
     }

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 
+#include "formats/bank_layout.h"
 #include "music/music_fixtures.h"
 #include "music/opl.h"
 #include "music/song_loader.h"
@@ -101,6 +102,12 @@ TEST(LoadBankFile, AShorterFileReplacesOnlyItsOwnLength) {
     EXPECT_TRUE(refusals(h.trace).empty());
 }
 
+// Bytes after the last record, as an editor may leave them: up to blockBank's size in all.
+Bytes withTail(Bytes bank) {
+    while (bank.size() < kBlockBank) bank.push_back(uint8_t(0xA5 ^ bank.size()));
+    return bank;
+}
+
 TEST(LoadBankFile, FullSizeFilesAreRead) {
     struct Case {
         const char* what;
@@ -110,6 +117,7 @@ TEST(LoadBankFile, FullSizeFilesAreRead) {
     const Case cases[] = {
         {"192 instruments, 8,092 bytes", makePatternBank(192), 192},
         {"a bank padded with zeros to 8,096 bytes", padded(makePatternBank(2), kBlockBank), 2},
+        {"a bank followed by bytes that are never read", withTail(makePatternBank(3)), 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -144,6 +152,14 @@ TEST(LoadBankFile, FilesThatCannotBeReadSafelyLeaveTheStoredBank) {
     const Bytes firstPastRecords =
         makeBank({{"A", 0x0103}, {"B", 1}, {"C", 2}}, {Record{}, Record{}, Record{}});
     const Bytes namesOnly = makeBank({{"A", 0}, {"B", 1}, {"C", 2}}, {});
+    // A list that ends early after "A" and whose bytes from there on are zero: the reader would
+    // take two zeroed records; only the header shows that three names were meant.
+    const Bytes earlyEndZeroTail =
+        makeBank({{"A", 0}, {"B", 0x100}, {"C", 0x200}}, {Record{}, Record{}, Record{}});
+    Bytes recordsElsewhere = good;
+    recordsElsewhere[16] = uint8_t(recordsElsewhere[16] + 2);
+    using F = formats::BankFault;
+    auto fault = [](F f) { return int(f); };
 
     struct Case {
         const char* what;
@@ -177,21 +193,25 @@ TEST(LoadBankFile, FilesThatCannotBeReadSafelyLeaveTheStoredBank) {
              fs::create_symlink(dir / "real.bnk", dir / "standard.bnk");
          },
          0, false},
-        {"one byte longer than blockBank", file(padded(good, kBlockBank + 1)), music::kBankTooLong,
+        {"one byte longer than blockBank", file(padded(good, kBlockBank + 1)), fault(F::tooLong),
          true},
         {"longer than 64 KiB, whose low 16 bits of length are small",
-         file(padded(good, 65536 + good.size())), music::kBankTooLong, true},
-        {"empty file", file({}), music::kBankNameListUnended, true},
+         file(padded(good, 65536 + good.size())), fault(F::tooLong), true},
+        {"empty file", file({}), fault(F::headerCut), true},
         {"shorter than a header and one name", file(Bytes(good.begin(), good.begin() + 39)),
-         music::kBankNameListUnended, true},
-        {"names without records", file(namesOnly), music::kBankNameListUnended, true},
-        {"fewer records than names", file(fewerRecords), music::kBankRecordsMissing, true},
-        {"first record's percussive flag set", file(flagged), music::kBankRecordsMissing, true},
-        {"a later name's record index has low byte 0", file(earlyEnd), music::kBankTrailingData,
+         fault(F::recordsMissing), true},
+        {"names without records", file(namesOnly), fault(F::recordsMissing), true},
+        {"fewer records than names", file(fewerRecords), fault(F::recordsMissing), true},
+        {"first record's percussive flag set", file(flagged), fault(F::firstRecordFlagged), true},
+        {"a later name's record index has low byte 0", file(earlyEnd), fault(F::listEndsEarly),
          true},
-        {"a name pointing past the records", file(pastRecords), music::kBankIndexOutOfRange, true},
+        {"the same, with the list that ends early followed by zeros only", file(earlyEndZeroTail),
+         fault(F::listEndsEarly), true},
+        {"a header that puts the records elsewhere", file(recordsElsewhere), fault(F::recordsMoved),
+         true},
+        {"a name pointing past the records", file(pastRecords), fault(F::indexOutOfRange), true},
         {"the first name pointing past the records", file(firstPastRecords),
-         music::kBankIndexOutOfRange, true},
+         fault(F::indexOutOfRange), true},
     };
     const Bytes stored = makePatternBank(9);
     for (const Case& c : cases) {
@@ -233,7 +253,7 @@ TEST(LoadBankFile, NeverWritesPastASmallerBankBlock) {
         music::loadBankFile();
         EXPECT_EQ(blockBytes(assets::blockSong, song.size()), song);
     });
-    EXPECT_EQ(refusals(h.trace), std::vector<int64_t>{music::kBankTooLong});
+    EXPECT_EQ(refusals(h.trace), std::vector<int64_t>{int64_t(formats::BankFault::tooLong)});
 }
 
 TEST(ParseBank, NameListAndShiftedSlots) {

@@ -51,6 +51,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         BankCase{"as built", [](auto&) {}, std::nullopt},
         BankCase{"padded to 8,096 bytes", [](auto& b) { b.resize(8096, 0); }, std::nullopt},
+        BankCase{"bytes after the last record are never read",
+                 [](auto& b) {
+                     b.insert(b.end(), {0x01, 0x02, 0xFF, 0x41});
+                 },
+                 std::nullopt},
         BankCase{"a byte too long", [](auto& b) { b.resize(8097, 0); }, 8096u, "8,096"},
         BankCase{"header cut short", [](auto& b) { b.resize(20); }, 20u, "header"},
         BankCase{"name list elsewhere", [](auto& b) { b[12] = 30; }, 12u, "offset 28"},
@@ -64,9 +69,9 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  154u, "ends before"},
         BankCase{"second name's index has low byte 0", [](auto& b) { putU16(b, 40, 0x100); }, 40u,
-                 "low byte is 0"},
+                 "low byte of 0"},
         BankCase{"third name's index is 0", [](auto& b) { putU16(b, 52, 0); }, 52u,
-                 "low byte is 0"},
+                 "low byte of 0"},
         BankCase{"first name may point anywhere valid", [](auto& b) { putU16(b, 28, 2); },
                  std::nullopt},
         BankCase{"first record marked percussive", [](auto& b) { b[64] = 1; }, 64u,

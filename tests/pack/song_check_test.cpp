@@ -22,7 +22,8 @@ std::vector<uint8_t> bank() {
                                {"SNARE1", 7},
                                {"TOMTOM1", 8},
                                {"CYMBAL1", 9},
-                               {"HIHAT1", 10}});
+                               {"HIHAT1", 10},
+                               {"ODDDRUM", 11}});
 }
 
 // A small percussion-mode song: a melody on voice 1, a bass on voice 2, a snare on voice 8.
@@ -43,6 +44,7 @@ struct SongCase {
     std::function<void(std::vector<uint8_t>&, const fixtures::SongOffsets&)> bytes;
     std::optional<int> voice;  // nullopt: accepted; 0: the song as a whole
     const char* words = "";
+    bool warning = false;  // accepted, with one warning about `voice` holding `words`
 };
 
 class SongCheck : public testing::TestWithParam<SongCase> {};
@@ -53,9 +55,19 @@ TEST_P(SongCheck, AcceptsOrRefuses) {
     if (c.plan) c.plan(plan);
     std::vector<uint8_t> song = fixtures::makeSong(plan);
     if (c.bytes) c.bytes(song, fixtures::songOffsets(plan));
-    const auto problem = pack::checkSong(song, bank());
-    if (!c.voice) {
+    std::vector<pack::PackProblem> warnings;
+    const auto problem = pack::checkSong(song, bank(), &warnings);
+    std::string all;
+    for (const auto& w : warnings) all += w.message() + "\n";
+    if (!c.voice || c.warning) {
         EXPECT_FALSE(problem) << problem->message();
+        if (!c.voice) {
+            EXPECT_TRUE(warnings.empty()) << all;
+            return;
+        }
+        ASSERT_EQ(warnings.size(), 1u) << all;
+        EXPECT_EQ(warnings[0].item, "blockSong voice " + std::to_string(*c.voice)) << all;
+        EXPECT_NE(warnings[0].rule.find(c.words), std::string::npos) << all;
         return;
     }
     ASSERT_TRUE(problem) << c.what;
@@ -135,22 +147,27 @@ INSTANTIATE_TEST_SUITE_P(
                  [](SongPlan& s) {
                      s.voices[1].instruments = {{0, "ORGAN1"}};
                  },
-                 nullptr, 2, "\"ORGAN1\" is not in the bank"},
+                 nullptr, 2, "\"ORGAN1\" is not in the pack's bank: its event changes nothing",
+                 true},
         SongCase{"name matched only up to its ninth byte",
                  [](SongPlan& s) {
                      s.voices[1].instruments = {{0, "BASS1X"}};
                  },
-                 nullptr, 2, "not in the bank"},
+                 nullptr, 2, "not in the pack's bank", true},
         SongCase{"two instrument events at one tick",
                  [](SongPlan& s) {
                      s.voices[0].instruments = {{0, "PIANO1"}, {0, "BASS1"}};
                  },
-                 nullptr, 1, "does not come after"},
+                 nullptr, 1,
+                 "\"BASS1\" event at tick 0 does not come after the one at tick 0: "
+                 "it is never applied",
+                 true},
         SongCase{"instrument events out of order",
                  [](SongPlan& s) {
-                     s.voices[0].instruments = {{0, "PIANO1"}, {9, "BASS1"}, {4, "PIANO1"}};
+                     s.voices[0].instruments = {
+                         {0, "PIANO1"}, {9, "BASS1"}, {4, "PIANO1"}, {2, "BASS1"}};
                  },
-                 nullptr, 1, "does not come after"},
+                 nullptr, 1, "tick 4 does not come after the one at tick 9", true},
         SongCase{"event beyond the song's end is harmless",
                  [](SongPlan& s) {
                      s.voices[0].instruments.push_back({5000, "PIANO1"});
@@ -165,12 +182,39 @@ INSTANTIATE_TEST_SUITE_P(
                  [](SongPlan& s) {
                      s.voices[7].instruments = {{0, "HIHAT1"}};
                  },
-                 nullptr, 8, "snare drum"},
+                 nullptr, 8, "programs the hi-hat's operator, not this voice's", true},
+        SongCase{"two-operator instrument on the snare voice",
+                 [](SongPlan& s) {
+                     s.voices[7].instruments = {{0, "PIANO1"}};
+                 },
+                 nullptr, 8, "both operators of channel 7", true},
+        SongCase{"two-operator instrument on the tom-tom voice",
+                 [](SongPlan& s) {
+                     s.voices[8].instruments = {{0, "BASS1"}};
+                 },
+                 nullptr, 9, "both operators of channel 8", true},
+        SongCase{"hi-hat on a melodic voice",
+                 [](SongPlan& s) {
+                     s.voices[2].instruments = {{0, "HIHAT1"}};
+                 },
+                 nullptr, 3, "one-operator hi-hat: loaded on this voice it programs the hi-hat's",
+                 true},
+        SongCase{"drum without an operator of its own",
+                 [](SongPlan& s) {
+                     s.voices[8].instruments = {{0, "ODDDRUM"}};
+                 },
+                 nullptr, 9, "percussion voice 11"},
+        SongCase{"drum without an operator is harmless in melodic mode",
+                 [](SongPlan& s) {
+                     s.mode = 1;
+                     s.voices[8].instruments = {{0, "ODDDRUM"}};
+                 },
+                 nullptr, std::nullopt},
         SongCase{"drum on a melodic voice",
                  [](SongPlan& s) {
                      s.voices[2].instruments = {{0, "SNARE1"}};
                  },
-                 nullptr, 3, "one-operator"},
+                 nullptr, 3, "one-operator snare drum", true},
         SongCase{"bass drum instrument on the bass drum voice",
                  [](SongPlan& s) {
                      s.voices[6].notes = {{36, 8}};
@@ -244,7 +288,7 @@ TEST(SongCheck, EveryCutOfTheSongIsRefused) {
 
 TEST(SongCheck, BadBankIsReportedAsTheBank) {
     auto b = bank();
-    b[28 + 12 * 7] = 1;  // first record's percussive flag
+    b[28 + 12 * 8] = 1;  // the first record's percussive flag, after the 8 names
     const auto problem = pack::checkSong(fixtures::makeSong(smallSong()), b);
     ASSERT_TRUE(problem);
     EXPECT_EQ(problem->item, "blockBank");

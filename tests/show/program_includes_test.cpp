@@ -1,5 +1,6 @@
 // The show program talks to the machine only through pc.h: its sources include nothing but
-// freestanding standard headers, pc/, the stored-table layout and the program's own folders.
+// freestanding standard headers, pc/, the stored-table layout, the format facts and the
+// program's own folders.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,10 +15,10 @@ namespace fs = std::filesystem;
 TEST(ShowProgram, IncludesOnlyTheMachineInterfaceAndFreestandingHeaders) {
     const std::regex include(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
     const std::string allowedSystem[] = {"cstdint", "cstddef", "cstring", "new"};
-    const std::string allowedPrefix[] = {"pc/", "show/", "gfx/", "music/", "voice/",
-                                         "drivers/", "assets/show_layout.h"};
+    const std::string allowedPrefix[] = {"pc/",    "show/",    "gfx/",    "music/",
+                                         "voice/", "drivers/", "formats/"};
     int files = 0;
-    for (const char* folder : {"show", "gfx", "music", "voice", "drivers"}) {
+    for (const char* folder : {"show", "gfx", "music", "voice", "drivers", "formats"}) {
         const fs::path dir = fs::path(DIALTONE_SOURCE_DIR) / "src" / folder;
         if (!fs::exists(dir)) continue;
         for (const auto& entry : fs::recursive_directory_iterator(dir)) {

@@ -46,7 +46,7 @@ TEST(WaitTicks, EndsOnTheTickAfterTheNth) {
         Time before;  // how far ahead of the next tick the wait starts
     };
     const Case cases[] = {
-        {0, kTickPeriod / 2}, {0, kTickPeriod / 1000}, {1, kTickPeriod / 2},
+        {0, kTickPeriod / 2},    {0, kTickPeriod / 1000}, {1, kTickPeriod / 2},
         {1, kTickPeriod / 1000},  // called just before a tick: that tick counts as the first
         {5, kTickPeriod / 3},
     };

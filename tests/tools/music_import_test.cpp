@@ -290,11 +290,12 @@ voice hihat { inst HIHAT1 len /8 x x x x }
 )");
     const auto problem = pack::checkSong(song, bank);
     EXPECT_FALSE(problem) << problem->message();
-    // A name that the score spells but the bank lacks is found by the song check.
+    // A name that the score spells but the bank lacks is a warning of the song check.
     const auto missing = score("voice 1 { inst NOSUCH C4/4 }");
-    const auto refusal = pack::checkSong(missing, bank);
-    ASSERT_TRUE(refusal);
-    EXPECT_NE(refusal->rule.find("NOSUCH"), std::string::npos);
+    std::vector<pack::PackProblem> warnings;
+    EXPECT_FALSE(pack::checkSong(missing, bank, &warnings));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].rule.find("\"NOSUCH\" is not in the pack's bank"), std::string::npos);
 }
 
 struct ScoreError {

@@ -13,7 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class DosFilesTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         root_ = fs::temp_directory_path() /
                 ("dialtone-dos-" + std::to_string(::getpid()) + "-" +

@@ -15,7 +15,9 @@ using vpc::kTickPeriod;
 using vpc::Time;
 
 std::vector<Time> gTicks;
-void recordTick() { gTicks.push_back(vpc::Machine::current().now()); }
+void recordTick() {
+    gTicks.push_back(vpc::Machine::current().now());
+}
 
 TEST(Interrupts, TicksAreDeliveredAtTheirTimeWhileTheFlagIsSet) {
     ProgramHarness h;
@@ -65,15 +67,15 @@ TEST(Interrupts, ATickDuringTheTickHandlerWaitsForItsReturn) {
     handlerEnd = 0;
     h.run([&](vpc::Machine& m) {
         pc::dosSetVector(0x1C, pc::handlerAddress([] {
-            recordTick();
-            auto& mm = vpc::Machine::current();
-            if (gTicks.size() == 1) {
-                // Runs for 1.7 periods: the next tick falls inside and must wait.
-                const Time until = mm.now() + kTickPeriod * 17 / 10;
-                while (mm.now() < until) pc::busyLoop(1000);
-                handlerEnd = mm.now();
-            }
-        }));
+                             recordTick();
+                             auto& mm = vpc::Machine::current();
+                             if (gTicks.size() == 1) {
+                                 // Runs for 1.7 periods: the next tick falls inside and must wait.
+                                 const Time until = mm.now() + kTickPeriod * 17 / 10;
+                                 while (mm.now() < until) pc::busyLoop(1000);
+                                 handlerEnd = mm.now();
+                             }
+                         }));
         while (m.now() < 4 * kTickPeriod) pc::busyLoop(1000);
     });
     ASSERT_GE(gTicks.size(), 3u);
@@ -84,7 +86,8 @@ TEST(Interrupts, ATickDuringTheTickHandlerWaitsForItsReturn) {
 TEST(KeyboardBuffer, HoldsFifteenKeysAndDropsTheSixteenth) {
     ProgramHarness h;
     h.beforeRun = [](vpc::Machine& m) {
-        for (int i = 0; i < 16; ++i) m.pressKey(vpc::fromMicroseconds(100 + i), uint16_t(0x1E61 + i));
+        for (int i = 0; i < 16; ++i)
+            m.pressKey(vpc::fromMicroseconds(100 + i), uint16_t(0x1E61 + i));
     };
     std::vector<uint16_t> read;
     h.run([&](vpc::Machine& m) {

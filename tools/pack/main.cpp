@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
         "  dialtone-pack unpack my-show.pack my-show-src     pictures, clips, song, bank, screen\n"
         "                                                    and a manifest that rebuilds it\n"
         "  dialtone-pack contact-sheet my-show.pack sheet.png  every picture on one sheet\n"
+        "  dialtone-pack exe my-show.pack MYSHOW.EXE         the show for DOS or DOSBox\n"
         "  dialtone-pack web my-show.pack site               a folder to upload: the show in a\n"
         "                                                    web page\n"
         "  dialtone-pack web --single-file my-show.pack show.html   all of it in one file\n"
@@ -39,6 +40,11 @@ int main(int argc, char** argv) {
     auto* unpack = app.add_subcommand("unpack", "unpack a pack into a folder that rebuilds it");
     unpack->add_option("PACK", unpack_pack, "the pack file")->required();
     unpack->add_option("DIR", unpack_dir, "the folder to write (created if missing)")->required();
+
+    std::string exe_pack, exe_out;
+    auto* exe = app.add_subcommand("exe", "write the show as a DOS executable (386 or later)");
+    exe->add_option("PACK", exe_pack, "the pack file")->required();
+    exe->add_option("OUT", exe_out, "the .EXE to write")->required();
 
     std::string sheet_pack, sheet_out;
     auto* sheet = app.add_subcommand("contact-sheet", "draw every picture of a pack on one PNG");
@@ -69,6 +75,7 @@ int main(int argc, char** argv) {
     try {
         if (*build) return packtool::commandBuild(build_dir, build_out, std::cout, std::cerr);
         if (*check) return packtool::commandCheck(check_pack, std::cout, std::cerr);
+        if (*exe) return packtool::commandExe(exe_pack, exe_out, std::cout, std::cerr);
         if (*unpack) return packtool::commandUnpack(unpack_pack, unpack_dir, std::cout, std::cerr);
         if (*sheet)
             return packtool::commandContactSheet(sheet_pack, sheet_out, std::cout, std::cerr);

@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "contact_sheet.h"
+#include "embedded_show.h"
+#include "folder_build.h"
 #include "import_error.h"
 #include "pack/pack_check.h"
 #include "pack/pack_file.h"
@@ -16,17 +18,6 @@
 
 namespace packtool {
 namespace {
-
-// A wrong palette can make every picture warn: the first 20 are shown, then how many more.
-void printWarnings(const std::vector<std::string>& warnings, std::ostream& err) {
-    constexpr size_t kShown = 20;
-    for (size_t i = 0; i < warnings.size() && i < kShown; ++i) {
-        err << "warning: " << warnings[i] << "\n";
-    }
-    if (warnings.size() > kShown) {
-        err << "warning: ... and " << warnings.size() - kShown << " more warnings like these\n";
-    }
-}
 
 template <typename F>
 int guarded(std::ostream& err, F&& f) {
@@ -66,23 +57,24 @@ void writeFileAtomically(const std::filesystem::path& file, const std::vector<ui
     }
 }
 
-pack::ShowPack loadPackFile(const std::filesystem::path& file) {
+pack::ShowPack loadPackFile(const std::filesystem::path& file, std::vector<std::string>* warnings) {
     const std::vector<uint8_t> bytes = readWholeFile(file);
     pack::ShowPack pack;
     if (auto p = pack::readPack(bytes, pack)) throw ImportError(file.string(), p->message());
-    if (auto p = pack::checkPack(pack)) throw ImportError(file.string(), p->message());
+    std::vector<pack::PackProblem> found;
+    if (auto p = pack::checkPack(pack, &found)) throw ImportError(file.string(), p->message());
+    if (warnings) {
+        for (const pack::PackProblem& w : found)
+            warnings->push_back(file.string() + ": " + w.message());
+    }
     return pack;
 }
 
 int commandBuild(const std::filesystem::path& dir, const std::filesystem::path& out,
                  std::ostream& log, std::ostream& err, const Importers& importers) {
     return guarded(err, [&] {
-        std::error_code ec;
-        const std::filesystem::path manifest_file =
-            std::filesystem::is_directory(dir, ec) ? dir / "manifest.toml" : dir;
-        const Manifest manifest = readManifest(manifest_file);
         std::vector<std::string> warnings;
-        const pack::ShowPack pack = buildPack(manifest, warnings, importers);
+        const pack::ShowPack pack = buildFolder(dir, warnings, importers);
         printWarnings(warnings, err);
         writeFileAtomically(out, pack::writePack(pack));
         size_t largest = 0;
@@ -100,9 +92,34 @@ int commandBuild(const std::filesystem::path& dir, const std::filesystem::path& 
     });
 }
 
-int commandCheck(const std::filesystem::path& file, std::ostream& log, std::ostream& err) {
+int commandExe(const std::filesystem::path& file, const std::filesystem::path& out,
+               std::ostream& log, std::ostream& err) {
     return guarded(err, [&] {
         const pack::ShowPack pack = loadPackFile(file);
+        dosexe::ExeLayout layout;
+        std::vector<uint8_t> exe;
+        try {
+            exe = dosexe::writeShowExe(dosexe::embeddedShowProgram(), pack, &layout);
+        } catch (const dosexe::ExeError& e) {
+            throw ImportError(file.string(), e.what());
+        }
+        writeFileAtomically(out, exe);
+        log << "wrote " << out.string() << ": " << exe.size() << " bytes; it needs "
+            << (layout.memoryBytes + 1023) / 1024
+            << " KiB of conventional memory and an 80386 or later\n";
+        if (!layout.songTailCarried) {
+            log << "note: the song fills its block, so the 611 unread bytes after its last "
+                   "track are left out\n";
+        }
+        return 0;
+    });
+}
+
+int commandCheck(const std::filesystem::path& file, std::ostream& log, std::ostream& err) {
+    return guarded(err, [&] {
+        std::vector<std::string> warnings;
+        const pack::ShowPack pack = loadPackFile(file, &warnings);
+        printWarnings(warnings, err);
         log << file.string() << ": a good pack";
         if (!pack.title.empty()) log << " (\"" << pack.title << "\")";
         log << "\n";

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "pack_builder.h"
 
@@ -18,12 +20,18 @@ int commandCheck(const std::filesystem::path& pack, std::ostream& log, std::ostr
 int commandUnpack(const std::filesystem::path& pack, const std::filesystem::path& dir,
                   std::ostream& log, std::ostream& err,
                   const Importers& importers = Importers::standard());
+// Writes the show as a DOS executable for a real PC or DOSBox: the pack, checked as the player
+// checks it, laid into the real-mode program's load image.
+int commandExe(const std::filesystem::path& pack, const std::filesystem::path& out,
+               std::ostream& log, std::ostream& err);
 int commandContactSheet(const std::filesystem::path& pack, const std::filesystem::path& out,
                         std::ostream& log, std::ostream& err);
 
 // Writes `bytes` to `file` through a temporary file in the same folder and a rename.
 void writeFileAtomically(const std::filesystem::path& file, const std::vector<uint8_t>& bytes);
-// Reads and structure-checks a pack file, then checks its content; throws ImportError.
-pack::ShowPack loadPackFile(const std::filesystem::path& file);
+// Reads and structure-checks a pack file, then checks its content; throws ImportError. The
+// check's warnings, each naming the file, go to `warnings` when it is not null.
+pack::ShowPack loadPackFile(const std::filesystem::path& file,
+                            std::vector<std::string>* warnings = nullptr);
 
 }  // namespace packtool

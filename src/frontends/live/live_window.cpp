@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "frontends/live/message_overlay.h"
 #include "frontends/live/window_picture.h"
 #include "frontends/pc_keys.h"
 #include "vpc/machine.h"
@@ -29,6 +30,7 @@ bool LiveWindow::displayAvailable() {
 
 LiveWindow::LiveWindow(const LiveSettings& settings)
     : audio_(settings.mute), fullscreen_(settings.fullscreen) {
+    audio_.startAt(settings.startAt);
     // The window's memory is shown as it is (on X11 through shared memory), not through a 3D
     // renderer: the picture changes at most 70 times a second and is scaled here.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -94,6 +96,10 @@ bool LiveWindow::pumpEvents(vpc::Machine* machine, bool* keyPressed) {
 
 void LiveWindow::draw(const vpc::Machine& machine, uint64_t frame) {
     renderDisplay(machine, frame, image_);
+    drawImage();
+}
+
+void LiveWindow::drawImage() {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);  // a new one after a resize
     if (!surface) return;
     const PictureRect rect = pictureRectFor(surface->w, surface->h);
@@ -102,14 +108,22 @@ void LiveWindow::draw(const vpc::Machine& machine, uint64_t frame) {
     if (direct) {
         const PixelLayout layout{f->Rshift, f->Gshift, f->Bshift, f->Amask};
         if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-        drawPictureInto(image_, layout, static_cast<uint32_t*>(surface->pixels), surface->pitch / 4,
-                        surface->w, surface->h, rect);
+        auto* pixels = static_cast<uint32_t*>(surface->pixels);
+        drawPictureInto(image_, layout, pixels, surface->pitch / 4, surface->w, surface->h, rect);
+        if (!message_.empty()) {
+            drawMessageOverlay(message_, layout, pixels, surface->pitch / 4, surface->w,
+                               surface->h);
+        }
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     } else {
         // Any other window format: drawn in 32 bits, then converted by SDL.
         converted_.resize(size_t(surface->w) * surface->h);
         drawPictureInto(image_, PixelLayout{}, converted_.data(), surface->w, surface->w,
                         surface->h, rect);
+        if (!message_.empty()) {
+            drawMessageOverlay(message_, PixelLayout{}, converted_.data(), surface->w, surface->w,
+                               surface->h);
+        }
         SDL_Surface* from =
             SDL_CreateRGBSurfaceWithFormatFrom(converted_.data(), surface->w, surface->h, 32,
                                                surface->w * 4, SDL_PIXELFORMAT_XRGB8888);
@@ -144,6 +158,7 @@ void LiveWindow::keepToWallClock(vpc::Time t) {
 
 void LiveWindow::present(vpc::Machine& machine, uint64_t frame, vpc::Time t, bool changed) {
     if (!pumpEvents(&machine, nullptr)) throw vpc::PowerOff{};
+    if (interruption_ && interruption_()) throw vpc::PowerOff{};
     const bool textBlink = machine.vga().mode() != 0x13 && frame % 16 == 0;
     if (changed || textBlink || frame < 2 || needsDraw_) draw(machine, frame);
     keepToWallClock(t);
@@ -158,10 +173,32 @@ void LiveWindow::holdFinalScreen(vpc::Machine& machine, uint64_t firstFrame) {
     for (uint64_t frame = firstFrame;; ++frame) {
         bool key = false;
         if (!pumpEvents(nullptr, &key) || key) return;
+        if (interruption_ && interruption_()) return;
         // Text mode changes only with the cursor's blink, every 16 frames.
         if (frame == firstFrame || frame % 16 == 0 || needsDraw_) draw(machine, frame);
         std::this_thread::sleep_for(std::chrono::microseconds(14268));
     }
+}
+
+void LiveWindow::showMessage(const std::string& text) {
+    message_ = text;
+    if (!closed_) drawImage();
+}
+
+bool LiveWindow::idleUntilInterrupted() {
+    while (!closed_) {
+        if (!pumpEvents(nullptr, nullptr)) return false;
+        if (interruption_ && interruption_()) return true;
+        if (needsDraw_) drawImage();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+void LiveWindow::restart(vpc::Time startAt) {
+    started_ = false;
+    audio_.restart(startAt);
+    message_.clear();
 }
 
 }  // namespace frontends

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +22,8 @@ struct LiveSettings {
     std::string title;
     bool mute = false;
     bool fullscreen = false;
-    int scale = 0;  // window size as a multiple of 320 x 240; 0: what fits the screen
+    int scale = 0;          // window size as a multiple of 320 x 240; 0: what fits the screen
+    vpc::Time startAt = 0;  // sound before this virtual time is not played
 };
 
 class LiveWindow : public vpc::FrameSink, public vpc::AudioSink {
@@ -39,18 +41,36 @@ class LiveWindow : public vpc::FrameSink, public vpc::AudioSink {
     // (the cursor's blink) or the window needs it.
     void holdFinalScreen(vpc::Machine& machine, uint64_t firstFrame);
 
+    // Asked once a frame while the show runs and on every turn of a hold: when it answers true,
+    // the machine is switched off (the run ends as powered off) and a hold ends.
+    void setInterruption(std::function<bool()> interrupted) {
+        interruption_ = std::move(interrupted);
+    }
+    // Shows `text` over the last picture (an empty text takes it away).
+    void showMessage(const std::string& text);
+    // Keeps the last picture and the message up until the interruption answers true (returns
+    // true) or the window is closed (returns false). Keys are ignored.
+    bool idleUntilInterrupted();
+    // Before the next run: the wall clock is taken up again at its first frame, the sound starts
+    // afresh (nothing before `startAt` played) and the message goes.
+    void restart(vpc::Time startAt);
+    bool closed() const { return closed_; }
+
   private:
     // Returns false when the window was closed. Keys go to `machine` when given.
     bool pumpEvents(vpc::Machine* machine, bool* keyPressed);
     // Draws the display into the window's own memory and shows it: no renderer, so that a
     // machine without graphics acceleration does not pay for a software 3D pipeline.
     void draw(const vpc::Machine& machine, uint64_t frame);
+    void drawImage();  // the last picture, with the message over it
     void keepToWallClock(vpc::Time t);
 
     SDL_Window* window_ = nullptr;
     SdlAudioOut audio_;
     RgbImage image_;
     std::vector<uint32_t> converted_;  // the picture in 32 bits when the window's are not
+    std::function<bool()> interruption_;
+    std::string message_;
     bool fullscreen_ = false;
     bool closed_ = false;
     bool needsDraw_ = true;  // the window was exposed or resized

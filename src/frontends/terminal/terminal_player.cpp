@@ -35,7 +35,8 @@ void appendColour(std::string& out, const char* kind, const uint8_t* c) {
 
 }  // namespace
 
-TerminalPlayer::TerminalPlayer(bool mute) : audio_(mute) {
+TerminalPlayer::TerminalPlayer(bool mute, vpc::Time startAt) : audio_(mute) {
+    audio_.startAt(startAt);
     if (::isatty(0) && tcgetattr(0, &gSaved) == 0) {
         termios raw = gSaved;
         raw.c_lflag &= tcflag_t(~(ICANON | ECHO));
@@ -103,12 +104,58 @@ void TerminalPlayer::draw(const vpc::Machine& machine, uint64_t frame) {
         out_ += "\x1b[0m\r\n";
     }
     std::fwrite(out_.data(), 1, out_.size(), stdout);
+    drawStatus(cols, rows);
     std::fflush(stdout);
+}
+
+void TerminalPlayer::drawStatus(int cols, int rows) {
+    std::string line = status_.substr(0, status_.find('\n'));
+    if (line.size() < status_.size()) line += " ...";
+    // Cut to the width, counting characters, not bytes of UTF-8.
+    size_t at = 0;
+    for (int n = 0; at < line.size() && n < cols; ++n) {
+        ++at;
+        while (at < line.size() && (static_cast<unsigned char>(line[at]) & 0xC0) == 0x80) ++at;
+    }
+    line.resize(at);
+    char move[32];
+    std::snprintf(move, sizeof move, "\x1b[%d;1H", rows);
+    std::string out = move;
+    out += line.empty() ? "\x1b[0m\x1b[K" : "\x1b[0;1;37;41m" + line + "\x1b[K\x1b[0m";
+    std::fwrite(out.data(), 1, out.size(), stdout);
+}
+
+void TerminalPlayer::showStatus(const std::string& text) {
+    status_ = text;
+    winsize ws{};
+    int cols = 80, rows = 24;
+    if (::ioctl(1, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) {
+        cols = ws.ws_col;
+        rows = ws.ws_row;
+    }
+    drawStatus(cols, rows);
+    std::fflush(stdout);
+}
+
+bool TerminalPlayer::idleUntilInterrupted() {
+    for (;;) {
+        if (gInterrupted) return false;
+        if (interruption_ && interruption_()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+void TerminalPlayer::restart(vpc::Time startAt) {
+    started_ = false;
+    dirty_ = true;
+    audio_.restart(startAt);
+    if (!status_.empty()) showStatus("");
 }
 
 void TerminalPlayer::present(vpc::Machine& machine, uint64_t frame, vpc::Time t, bool changed) {
     using namespace std::chrono;
     readKeys(machine);
+    if (interruption_ && interruption_()) throw vpc::PowerOff{};
     dirty_ |= changed || (machine.vga().mode() != 0x13 && frame % 16 == 0);
     const auto now = steady_clock::now();
     if (dirty_ && now - lastDraw_ >= kDrawInterval) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,20 +17,38 @@ namespace frontends {
 
 class TerminalPlayer : public vpc::FrameSink, public vpc::AudioSink {
   public:
-    explicit TerminalPlayer(bool mute);
+    // Sound before virtual time `startAt` is not played.
+    explicit TerminalPlayer(bool mute, vpc::Time startAt = 0);
     ~TerminalPlayer() override;  // gives the terminal back as it was
 
     void present(vpc::Machine& machine, uint64_t frame, vpc::Time t, bool changed) override;
     void play(std::span<const int16_t> samples, vpc::Time t) override;
 
+    // Asked once a frame: when it answers true, the machine is switched off.
+    void setInterruption(std::function<bool()> interrupted) {
+        interruption_ = std::move(interrupted);
+    }
+    // A status line on the terminal's last row under the picture (empty: none): the text's first
+    // line, cut to the terminal's width.
+    void showStatus(const std::string& text);
+    // Keeps the picture and the status line until the interruption answers true (returns true)
+    // or Ctrl+C (returns false).
+    bool idleUntilInterrupted();
+    // Before the next run: the wall clock is taken up again at its first frame, the sound starts
+    // afresh (nothing before `startAt` played) and the status line goes.
+    void restart(vpc::Time startAt);
+
   private:
     void draw(const vpc::Machine& machine, uint64_t frame);
     void readKeys(vpc::Machine& machine);
+    void drawStatus(int cols, int rows);
 
     bool raw_ = false;
     SdlAudioOut audio_;
     RgbImage display_, scaled_;
     std::string out_;
+    std::string status_;
+    std::function<bool()> interruption_;
     std::chrono::steady_clock::time_point wallStart_;
     std::chrono::steady_clock::time_point lastDraw_;
     vpc::Time virtualStart_ = 0;

@@ -11,7 +11,7 @@
 namespace vpc {
 
 class Opl2Audio : public AudioSource {
-public:
+  public:
     // The synthesizer's share of the machine's output: five eighths of full scale, so that
     // speech from the sound card stands out over the music, as it does through the speakers.
     static constexpr int32_t kMixNumerator = 5;
@@ -33,7 +33,7 @@ public:
         }
     }
 
-private:
+  private:
     Opl2Device& device_;
     std::vector<int16_t> samples_;
 };

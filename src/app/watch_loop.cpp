@@ -1,0 +1,115 @@
+#include "app/watch_loop.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <optional>
+
+#include "app/folder_watch.h"
+#include "folder_build.h"
+#include "import_error.h"
+#include "vpc/devices/vga.h"
+
+namespace app {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+// An editor's save is often several writes and a rename in quick succession: the build waits
+// until the folder has been quiet this long.
+constexpr auto kQuiet = std::chrono::milliseconds(150);
+
+class Rebuilds {
+  public:
+    explicit Rebuilds(std::filesystem::path source) : source_(std::move(source)) {}
+
+    // Whether a change has settled; once it has, `fired()` says so until the next build.
+    bool due() {
+        const auto now = Clock::now();
+        if (watch_.changed()) {
+            pending_ = true;
+            last_ = now;
+        }
+        fired_ = fired_ || (pending_ && now - last_ >= kQuiet);
+        return fired_;
+    }
+    bool fired() const { return fired_; }
+
+    // Builds the folder as dialtone-pack does; the files it names are watched from before they
+    // are read, so that a change during the build is not missed.
+    std::optional<std::string> build(pack::ShowPack& out, std::ostream& err) {
+        pending_ = fired_ = false;
+        const auto manifestFile = packtool::manifestFileOf(source_);
+        std::optional<packtool::Manifest> manifest;
+        std::string problem;
+        try {
+            manifest = packtool::readManifest(manifestFile);
+            files_ = packtool::manifestFiles(*manifest);
+        } catch (const packtool::ImportError& e) {
+            problem = e.what();
+            if (files_.empty()) files_ = {manifestFile};  // else: the files it named last
+        }
+        watch_.watch(files_);
+        if (!manifest) return problem;
+        try {
+            std::vector<std::string> warnings;
+            out = packtool::buildPack(*manifest, warnings);
+            packtool::printWarnings(warnings, err);
+            return std::nullopt;
+        } catch (const packtool::ImportError& e) {
+            return std::string(e.what());
+        }
+    }
+
+  private:
+    std::filesystem::path source_;
+    FolderWatch watch_;
+    std::vector<std::filesystem::path> files_;
+    bool pending_ = false;
+    bool fired_ = false;
+    Clock::time_point last_;
+};
+
+}  // namespace
+
+frontends::ShowRunResult playWatching(const std::filesystem::path& source,
+                                      frontends::RunOptions options, WatchFrontEnd fe,
+                                      std::ostream& err) {
+    Rebuilds rebuilds(source);
+    auto interrupted = [&rebuilds] { return rebuilds.due(); };
+    if (fe.window) fe.window->setInterruption(interrupted);
+    if (fe.terminal) fe.terminal->setInterruption(interrupted);
+    if (fe.window) {
+        options.afterRun = [&fe](vpc::Machine& m) {
+            fe.window->holdFinalScreen(m, vpc::Vga::frameAtOrAfter(m.now()));
+        };
+    } else {
+        // The terminal keeps the exit screen up, watching, until Ctrl+C or a change.
+        options.afterRun = [&fe](vpc::Machine&) { fe.terminal->idleUntilInterrupted(); };
+    }
+
+    pack::ShowPack pack;
+    frontends::ShowRunResult run;
+    run.result.end = vpc::RunResult::End::poweredOff;
+    std::optional<std::string> problem = rebuilds.build(pack, err);
+    for (;;) {
+        if (problem) {
+            // The terminal shows it in its status line; written to the terminal as well, it
+            // would land in the middle of the picture.
+            if (fe.window || !::isatty(2)) err << "dialtone: --pack: " << *problem << "\n";
+            const bool again =
+                fe.window
+                    ? (fe.window->showMessage(*problem), fe.window->idleUntilInterrupted())
+                    : (fe.terminal->showStatus(*problem), fe.terminal->idleUntilInterrupted());
+            if (!again) return run;
+            problem = rebuilds.build(pack, err);
+            continue;
+        }
+        if (fe.window) fe.window->restart(options.startAt);
+        if (fe.terminal) fe.terminal->restart(options.startAt);
+        run = frontends::runShowOnce(pack, options);
+        if (!rebuilds.fired()) return run;  // closed, Ctrl+C, or a key after the show
+        problem = rebuilds.build(pack, err);
+    }
+}
+
+}  // namespace app

@@ -1,0 +1,151 @@
+// A small real-mode program that checks, on a real PC or in DOSBox, the pieces the show's DOS
+// build stands on: the start-up, far memory with its 64 KiB wrap, the string moves, the timer
+// tick through an interrupt stub, the DOS and BIOS calls, the processor test, our block
+// functions and 64-bit division. Prints one line and exits with 0, or with the number of the
+// first check that failed.
+#include <cstring>
+
+#include "dos/exe_info.h"
+#include "pc/pc.h"
+
+extern "C" {
+[[gnu::section(".dataseg")]] constinit volatile uint16_t probeTicks = 0;
+extern char dosStart[];
+extern char dosImageEnd[];
+extern char dosStackTop[];
+extern char dosDataSegmentStart[];
+}
+
+namespace {
+
+// A program without a pack: no stored items, no asset blocks.
+[[gnu::section(".exeinfo"), gnu::used]] const dos::ExeInfoOf<const void*> kExeInfo = {
+    dos::kExeInfoMagic,  0, 0, dosStart, dosImageEnd, dosStackTop, nullptr, nullptr,
+    dosDataSegmentStart,
+};
+
+// The BIOS tick count at 0040:006C.
+constexpr pc::FarPtr kBiosTicks{0x6C, 0x40};
+
+void countTick() {
+    pc::interruptsOff();
+    probeTicks = uint16_t(probeTicks + 1);
+}
+
+uint16_t codeSegment() {
+    uint16_t cs;
+    asm volatile("movw %%cs, %0" : "=r"(cs));
+    return cs;
+}
+
+// DOS service 09h: a '$'-terminated line in the program's data.
+void say(const char* text) {
+    asm volatile("int $0x21"
+                 :
+                 : "a"(uint32_t(0x0900)), "d"(uint32_t(reinterpret_cast<uintptr_t>(text)))
+                 : "memory", "cc");
+}
+
+[[noreturn]] void fail(uint8_t check) {
+    char line[] = "probe: check 00 failed\r\n$";
+    line[13] = char('0' + check / 10);
+    line[14] = char('0' + check % 10);
+    say(line);
+    pc::dosTerminate(check);
+}
+
+template <typename T>
+T opaque(T v) {
+    asm volatile("" : "+r"(v));
+    return v;
+}
+
+}  // namespace
+
+extern "C" [[noreturn]] void dosMain(uint16_t) {
+    uint8_t check = 0;
+    // 1: a 386 keeps the old SP on push sp.
+    ++check;
+    if (!pc::pushKeepsOldSp()) fail(check);
+
+    // 2: far bytes and words at the memory beyond the program, the header's extra allocation.
+    const uint16_t spare =
+        uint16_t(codeSegment() + (reinterpret_cast<uintptr_t>(dosStackTop) + 15) / 16);
+    ++check;
+    pc::pokeb(pc::FarPtr{0x1234, spare}, 0x5A);
+    pc::pokew(pc::FarPtr{0x2000, spare}, 0xBEEF);
+    if (pc::peekb(pc::FarPtr{0x1234, spare}) != 0x5A ||
+        pc::peekb(pc::FarPtr{0x2000, spare}) != 0xEF ||
+        pc::peekw(pc::FarPtr{0x2000, spare}) != 0xBEEF) {
+        fail(check);
+    }
+    // 3: a word at offset 0xFFFF wraps to offset 0 of the same segment.
+    ++check;
+    pc::pokew(pc::FarPtr{0xFFFF, spare}, 0x1234);
+    if (pc::peekb(pc::FarPtr{0xFFFF, spare}) != 0x34 || pc::peekb(pc::FarPtr{0, spare}) != 0x12 ||
+        pc::peekw(pc::FarPtr{0xFFFF, spare}) != 0x1234) {
+        fail(check);
+    }
+    // 4: fills and copies wrap inside their segment.
+    ++check;
+    pc::pokeb(pc::FarPtr{0x0008, spare}, 0);
+    pc::fillBytes(pc::FarPtr{0xFFF8, spare}, 0xA5, 16);
+    pc::fillWords(pc::FarPtr{0x4000, spare}, 0x0102, 8);
+    pc::copyWords(pc::FarPtr{0xFFFD, spare}, pc::FarPtr{0x4000, spare}, 4);
+    if (pc::peekb(pc::FarPtr{0x0007, spare}) != 0xA5 || pc::peekb(pc::FarPtr{0x0008, spare}) != 0 ||
+        pc::peekb(pc::FarPtr{0xFFFD, spare}) != 0x02 ||
+        pc::peekb(pc::FarPtr{0x0004, spare}) != 0x01) {
+        fail(check);
+    }
+    pc::copyBytes(pc::FarPtr{0x3000, spare}, pc::FarPtr{0xFFFE, spare}, 4);
+    if (pc::peekw(pc::FarPtr{0x3000, spare}) != 0x0201 ||
+        pc::peekw(pc::FarPtr{0x3002, spare}) != 0x0201) {
+        fail(check);
+    }
+    // 5: the data segment's far address is the near data.
+    ++check;
+    pc::pokew(pc::FarPtr{0, pc::dataSegment()}, 0x4321);
+    if (probeTicks != 0x4321 || static_cast<volatile uint16_t*>(pc::programData()) != &probeTicks) {
+        fail(check);
+    }
+    probeTicks = 0;
+    // 6: the block functions and 64-bit division.
+    ++check;
+    char a[12] = "dialtone-ok";
+    char b[12];
+    std::memset(b, 'x', sizeof b);
+    std::memcpy(b, a, sizeof a);
+    std::memmove(b + 1, b, 5);
+    if (std::memcmp(b, "ddialt", 6) != 0) fail(check);
+    const uint64_t n = opaque(uint64_t(0x123456789ABCDEF0ull));
+    const uint64_t d = opaque(uint64_t(12345));
+    if (n / d != 0x123456789ABCDEF0ull / 12345 || n % d != 0x123456789ABCDEF0ull % 12345)
+        fail(check);
+    const int64_t sn = opaque(int64_t(-7000000000ll));
+    const int64_t sd = opaque(int64_t(3));
+    if (sn / sd != -2333333333ll || sn % sd != -1) fail(check);
+    // 7: DOS time of day reads sensibly; a busy loop of zero turns returns.
+    ++check;
+    const pc::DosTime t = pc::dosGetTime();
+    if (t.hours > 23 || t.minutes > 59 || t.seconds > 59 || t.hundredths > 99) fail(check);
+    pc::busyLoop(0);
+    pc::busyLoop(100000);
+    // 8: our interrupt 1Ch stub counts the BIOS ticks: 18 of them while the BIOS counts 18.
+    ++check;
+    const pc::FarProc old = pc::dosGetVector(0x1C);
+    pc::dosSetVector(0x1C, pc::handlerAddress(countTick));
+    const uint16_t start = pc::peekw(kBiosTicks);
+    while (pc::peekw(kBiosTicks) == start) pc::spin();
+    const uint16_t from = probeTicks;
+    const uint16_t begin = pc::peekw(kBiosTicks);
+    while (uint16_t(pc::peekw(kBiosTicks) - begin) < 18) pc::spin();
+    const uint16_t counted = uint16_t(probeTicks - from);
+    pc::dosSetVector(0x1C, old);
+    if (!(pc::dosGetVector(0x1C) == old) || counted < 17 || counted > 19) fail(check);
+    // 9: a file that is not there is refused.
+    ++check;
+    if (pc::dosOpen("NOSUCH.BNK", 0) != -1) fail(check);
+
+    say("probe: all checks passed\r\n$");
+    pc::dosTerminate(0);
+}
