@@ -15,5 +15,6 @@ constexpr uint64_t kMaxPngFileBytes = 64u << 20;
 constexpr uint64_t kMaxSongFileBytes = 1u << 20;  // blockSong holds 64 KiB: the message says so
 constexpr uint64_t kMaxBankFileBytes = 1u << 20;
 constexpr uint64_t kMaxVoiceFileBytes = 16u << 20;
+constexpr uint64_t kMaxWebPageFileBytes = 256u << 20;  // the page's script and WebAssembly
 
 }  // namespace packtool
