@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "assets/default_pack.h"
-#include "assets/show_layout.h"
-#include "frontends/show_run.h"
+#include "formats/show_layout.h"
 #include "gfx/rle_draw.h"
+#include "pack/program_blocks.h"
 #include "show/data_segment.h"
 #include "show/program_image.h"
 #include "vpc/machine.h"
@@ -159,7 +159,7 @@ void BM_DecodeDefaultShowFrame(benchmark::State& state) {
     }
     const double copy = memcpySeconds();
     vpc::Machine machine;
-    pc::ProgramImage image = frontends::showImageOf(pack);
+    pc::ProgramImage image = pack::withPackBlocks(show::programImage(), pack);
     image.main = defaultShowMain;
     gState = &state;
     const auto t0 = std::chrono::steady_clock::now();

@@ -19,11 +19,20 @@ namespace formats {
 
 // blockBank holds 8,096 bytes; no bank file may be longer.
 inline constexpr uint16_t kBankBlockBytes = 8096;
+static_assert(kBankBlockBytes == 8096, "bankFaultText below spells the limit out");
 inline constexpr uint16_t kBankHeaderBytes = 28;
+// The header as an editor writes it (the reader takes only the layout from it): version 1.0,
+// the signature, the instruments in use, the records, the two offsets, 8 reserved bytes.
+inline constexpr uint16_t kBankVersionAt = 0;  // major, minor
+inline constexpr uint16_t kBankSignatureAt = 2;
+inline constexpr char kBankSignature[] = "ADLIB-";
+inline constexpr uint16_t kBankSignatureBytes = 6;
+inline constexpr uint16_t kBankInUseCountAt = 8;    // 16-bit
 inline constexpr uint16_t kBankRecordCountAt = 10;  // 16-bit: name and instrument records
 inline constexpr uint16_t kBankNameListAt = 12;     // 32-bit offset of the name list
 inline constexpr uint16_t kBankRecordsAt = 16;      // 32-bit offset of the instrument records
 inline constexpr uint16_t kBankNameRecordBytes = 12;
+inline constexpr uint16_t kBankNameInUseAt = 2;  // inside a name record: 1 in use
 inline constexpr uint16_t kBankNameFieldAt = 3;  // the name inside a name record
 inline constexpr uint16_t kInstrumentNameBytes = 9;
 inline constexpr uint16_t kInstrumentRecordBytes = 30;

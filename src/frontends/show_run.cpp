@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "frontends/start_at_gate.h"
+#include "pack/program_blocks.h"
 #include "show/program_image.h"
 #include "vpc/bios/bios_data.h"
 #include "vpc/devices/opl2/opl2_audio.h"
@@ -12,16 +13,6 @@
 #include "vpc/devices/sound_blaster/sound_blaster.h"
 
 namespace frontends {
-
-pc::ProgramImage showImageOf(const pack::ShowPack& pack) {
-    pc::ProgramImage image = show::programImage();
-    for (int b = 0; b < assets::kBlockCount; ++b) {
-        image.blocks[b] =
-            pc::AssetBlockImage{pack.blocks[b].data(), uint32_t(pack.blocks[b].size())};
-    }
-    image.storedData = &pack.stored;
-    return image;
-}
 
 ShowRunResult runShowOnce(const pack::ShowPack& pack, const RunOptions& options) {
     vpc::MachineConfig config;
@@ -49,7 +40,7 @@ ShowRunResult runShowOnce(const pack::ShowPack& pack, const RunOptions& options)
     std::optional<vpc::SoundBlaster> soundBlaster;
     if (options.soundBlaster) soundBlaster.emplace(machine, dma).attach(machine);
 
-    const pc::ProgramImage image = showImageOf(pack);
+    const pc::ProgramImage image = pack::withPackBlocks(show::programImage(), pack);
 
     ShowRunResult out;
     machine.setMarkListener([&out](const char* name, int32_t value) {

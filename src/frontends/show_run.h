@@ -47,8 +47,4 @@ struct ShowRunResult {
 
 ShowRunResult runShowOnce(const pack::ShowPack& pack, const RunOptions& options);
 
-// The show as the program a machine loads, carrying the pack's blocks and stored data (the pack
-// must outlive the run).
-pc::ProgramImage showImageOf(const pack::ShowPack& pack);
-
 }  // namespace frontends

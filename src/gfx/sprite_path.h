@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "assets/show_layout.h"
+#include "formats/show_layout.h"
 
 namespace gfx {
 

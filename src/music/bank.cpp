@@ -1,7 +1,7 @@
 #include "music/bank.h"
 
-#include "assets/show_layout.h"
 #include "formats/bank_layout.h"
+#include "formats/show_layout.h"
 #include "formats/song_layout.h"
 #include "music/opl.h"
 #include "pc/pc.h"

@@ -1,6 +1,6 @@
 #include "music/song_loader.h"
 
-#include "assets/show_layout.h"
+#include "formats/show_layout.h"
 #include "formats/song_layout.h"
 #include "pc/pc.h"
 #include "show/data_segment.h"

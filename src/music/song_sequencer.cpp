@@ -1,6 +1,6 @@
 #include "music/song_sequencer.h"
 
-#include "assets/show_layout.h"
+#include "formats/show_layout.h"
 #include "formats/song_layout.h"
 #include "music/bank.h"
 #include "music/opl.h"

@@ -17,7 +17,7 @@ std::optional<PackProblem> checkBank(std::span<const uint8_t> bank) {
     const std::string names = std::to_string(v.records);
     switch (v.fault) {
         case BankFault::tooLong:
-            rule += " (it is " + std::to_string(bank.size()) + " bytes)";
+            rule += " (it is " + withThousands(bank.size()) + " bytes)";
             break;
         case BankFault::recordsMissing:
             rule += " (" + names + " records need " +

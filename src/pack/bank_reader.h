@@ -10,15 +10,16 @@
 #include <span>
 #include <vector>
 
+#include "formats/bank_layout.h"
 #include "pack/instrument_name.h"
 
 namespace pack {
 
-constexpr size_t kBankHeaderBytes = 28;
-constexpr size_t kBankNameRecordBytes = 12;
-constexpr size_t kInstrumentRecordBytes = 30;
-constexpr size_t kBankNameEntries = 500;  // the show's bankNameTable
-constexpr size_t kInstrumentSlots = 480;  // the show's instrumentTable
+constexpr size_t kBankHeaderBytes = formats::kBankHeaderBytes;
+constexpr size_t kBankNameRecordBytes = formats::kBankNameRecordBytes;
+constexpr size_t kInstrumentRecordBytes = formats::kInstrumentRecordBytes;
+constexpr size_t kBankNameEntries = formats::kBankNameEntries;  // the show's bankNameTable
+constexpr size_t kInstrumentSlots = formats::kInstrumentSlots;  // the show's instrumentTable
 
 struct BankNameEntry {
     uint8_t slot = 0;  // low byte of the record index
@@ -37,7 +38,8 @@ BankWalk walkBankNames(std::span<const uint8_t> bank);
 
 // Offset of instrument record `index` in a bank whose name list holds `names` records.
 constexpr size_t instrumentRecordOffset(size_t names, size_t index) {
-    return kBankHeaderBytes + kBankNameRecordBytes * names + kInstrumentRecordBytes * index;
+    return formats::bankInstrumentRecordAt(static_cast<uint32_t>(names),
+                                           static_cast<uint32_t>(index));
 }
 
 }  // namespace pack

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 
+#include "formats/bank_layout.h"
+
 namespace pack {
 
-constexpr int kInstrumentNameBytes = 9;
+constexpr int kInstrumentNameBytes = formats::kInstrumentNameBytes;
 
 bool instrumentNamesMatch(const uint8_t* songName, const uint8_t* bankName);
 

@@ -1,5 +1,5 @@
 // Little-endian fields of the pack's formats: read from a span whose bounds the caller has already
-// checked, or appended to a growing file.
+// checked (formats/little_endian.h), or appended to a growing file.
 #pragma once
 
 #include <cstddef>
@@ -7,20 +7,14 @@
 #include <span>
 #include <vector>
 
+#include "formats/little_endian.h"
+
 namespace pack {
 
-inline uint16_t readU16(std::span<const uint8_t> bytes, size_t offset) {
-    return static_cast<uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
-}
-
-inline int16_t readS16(std::span<const uint8_t> bytes, size_t offset) {
-    return static_cast<int16_t>(readU16(bytes, offset));
-}
-
-inline uint32_t readU32(std::span<const uint8_t> bytes, size_t offset) {
-    return static_cast<uint32_t>(readU16(bytes, offset)) |
-           (static_cast<uint32_t>(readU16(bytes, offset + 2)) << 16);
-}
+// The readers are the formats' own.
+using formats::readS16;
+using formats::readU16;
+using formats::readU32;
 
 inline void appendU16(std::vector<uint8_t>& out, uint32_t value) {
     out.push_back(static_cast<uint8_t>(value));

@@ -117,9 +117,9 @@ std::optional<PackProblem> checkPack(const ShowPack& pack, std::vector<PackProbl
     const auto& bank = pack.blocks[blockBank];
     if (bank.size() != kMaxBankBytes) {
         return PackProblem{"blockBank", static_cast<uint32_t>(bank.size()),
-                           text("the block holds %ld bytes; it must hold exactly 8,096 so that "
-                                "a standard.bnk read over it stays inside it",
-                                static_cast<long>(bank.size()))};
+                           "the block holds " + withThousands(bank.size()) +
+                               " bytes; it must hold exactly " + withThousands(kMaxBankBytes) +
+                               " so that a standard.bnk read over it stays inside it"};
     }
     if (auto p = checkBank(bank)) return p;
     if (auto p = checkSong(pack.blocks[blockSong], bank, warnings)) return p;

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "formats/little_endian.h"
+
 namespace pack {
 namespace {
 
@@ -50,13 +52,15 @@ class Reader {
     size_t left() const { return bytes_.size() - pos_; }
     uint8_t u8() { return bytes_[pos_++]; }
     uint16_t u16() {
-        uint16_t lo = u8();
-        return static_cast<uint16_t>(lo | (u8() << 8));
+        const uint16_t v = formats::readU16(bytes_, static_cast<uint32_t>(pos_));
+        pos_ += 2;
+        return v;
     }
     int16_t s16() { return static_cast<int16_t>(u16()); }
     uint32_t u32() {
-        uint32_t lo = u16();
-        return lo | (static_cast<uint32_t>(u16()) << 16);
+        const uint32_t v = formats::readU32(bytes_, static_cast<uint32_t>(pos_));
+        pos_ += 4;
+        return v;
     }
     void raw(uint8_t* p, size_t n) {
         if (n == 0) return;  // an empty block has no storage to copy into

@@ -10,4 +10,14 @@ std::string PackProblem::message() const {
     return item + where + rule;
 }
 
+std::string withThousands(uint64_t value) {
+    const std::string digits = std::to_string(value);
+    std::string out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
 }  // namespace pack

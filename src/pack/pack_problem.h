@@ -14,4 +14,7 @@ struct PackProblem {
     std::string message() const;  // "<item> at offset 0x...: <rule>"
 };
 
+// `value` with a comma between each group of three digits: 65,536.
+std::string withThousands(uint64_t value);
+
 }  // namespace pack

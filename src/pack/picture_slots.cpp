@@ -2,35 +2,49 @@
 
 namespace pack {
 
+uint16_t& slotOffset(assets::ShowLayout& l, const formats::SlotRef& slot) {
+    using formats::SlotGroup;
+    const int e = slot.entry;
+    switch (slot.group->group) {
+        case SlotGroup::backdrop:
+            return l.backdrop[slot.half];
+        case SlotGroup::talker:
+            return l.talker[e];
+        case SlotGroup::walker:
+            return l.walker[e].offset;
+        case SlotGroup::sprite:
+            return slot.half ? l.sprites[e].right : l.sprites[e].left;
+        case SlotGroup::closingBase:
+            return l.closingBase;
+        case SlotGroup::stripA:
+            return l.stripA[e];
+        case SlotGroup::stripB:
+            return l.stripB[e];
+        case SlotGroup::anim:
+            return slot.half ? l.anim[e].right : l.anim[e].left;
+    }
+    return l.closingBase;  // not reached: every group is named above
+}
+
+uint16_t slotOffset(const assets::ShowLayout& layout, const formats::SlotRef& slot) {
+    return slotOffset(const_cast<assets::ShowLayout&>(layout), slot);
+}
+
+std::string slotName(const formats::SlotRef& slot) {
+    char name[32];
+    formats::slotName(slot, name, sizeof name);
+    return name;
+}
+
 std::vector<PictureSlot> pictureSlots(const assets::ShowLayout& l) {
-    using namespace assets;
     std::vector<PictureSlot> slots;
-    auto add = [&](std::string name, int block, uint16_t offset, int w, int h) {
-        slots.push_back(PictureSlot{std::move(name), block, offset, w, h});
-    };
-    add("backdrop left", blockBackdrop, l.backdrop[0], 160, 200);
-    add("backdrop right", blockBackdrop, l.backdrop[1], 160, 200);
-    for (int i = 0; i < kTalkerFrames; ++i) {
-        add("talker " + std::to_string(i), blockTalker, l.talker[i], 0, 200);
-    }
-    for (int i = 0; i < kWalkerPoses; ++i) {
-        add("walker " + std::to_string(i), blockWalker, l.walker[i].offset, 0, 0);
-    }
-    for (int i = 0; i < kSpritePairs; ++i) {
-        add("sprite " + std::to_string(i) + " left", blockSprites, l.sprites[i].left, 160, 200);
-        add("sprite " + std::to_string(i) + " right", blockSprites, l.sprites[i].right, 160, 200);
-    }
-    add("closing base", blockClosing, l.closingBase, 0, 200);
-    for (int i = 0; i < kStripPictures; ++i) {
-        add("strip A " + std::to_string(i + 1), blockClosing, l.stripA[i], 160, 200);
-    }
-    for (int i = 0; i < kStripPictures; ++i) {
-        add("strip B " + std::to_string(i + 1), blockClosing, l.stripB[i], 160, 200);
-    }
-    for (int i = 0; i < kAnimFrames; ++i) {
-        add("anim " + std::to_string(i) + " left", l.anim[i].block, l.anim[i].left, 160, 200);
-        add("anim " + std::to_string(i) + " right", l.anim[i].block, l.anim[i].right, 160, 200);
-    }
+    slots.reserve(formats::kPictureSlots);
+    formats::forEachPictureSlot([&](const formats::SlotRef& ref) {
+        const formats::SlotGroupInfo& g = *ref.group;
+        const int block = g.block == formats::kBlockOfTheFrame ? l.anim[ref.entry].block : g.block;
+        slots.push_back(PictureSlot{slotName(ref), block, slotOffset(l, ref), g.width, g.height,
+                                    g.coversTheScreen});
+    });
     return slots;
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/show_layout.h"
+#include "formats/show_layout.h"
 
 namespace pack {
 

@@ -1,4 +1,6 @@
 #include "pack/voc.h"
+
+#include "formats/voice_file.h"
 #include "pack/le_bytes.h"
 
 #include <cstdio>
@@ -9,16 +11,10 @@
 namespace pack {
 namespace {
 
-constexpr char kSignature[] = "Creative Voice File";  // 19 characters, then 0x1A
 constexpr uint32_t kMaxWavSamples = 1u << 24;
 
-uint16_t word(std::span<const uint8_t> b, uint32_t at) {
-    return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
-}
-
-uint32_t dword(std::span<const uint8_t> b, uint32_t at) {
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
-}
+using formats::readU16;
+using formats::readU32;
 
 std::optional<PackProblem> problem(uint32_t offset, std::string rule) {
     return PackProblem{"voice file", offset, std::move(rule)};
@@ -47,19 +43,21 @@ std::optional<PackProblem> walkVoiceFile(std::span<const uint8_t> block, uint32_
     if (offset > size || size - offset < kVoiceHeaderBytes) {
         return problem(offset, "the 26-byte voice file header does not fit inside the block");
     }
-    if (std::memcmp(&block[offset], kSignature, 19) != 0 || block[offset + 19] != 0x1A) {
+    if (std::memcmp(&block[offset], formats::kVoiceSignature, formats::kVoiceSignatureBytes) != 0 ||
+        block[offset + formats::kVoiceSignatureBytes] != formats::kVoiceSignatureEnd) {
         return problem(offset, "does not start with \"Creative Voice File\" and byte 0x1A");
     }
-    const uint16_t headerBytes = word(block, offset + 20);
-    const uint16_t version = word(block, offset + 22);
-    const uint16_t check = word(block, offset + 24);
+    const uint16_t headerBytes = readU16(block, offset + formats::kVoiceHeaderSizeAt);
+    const uint16_t version = readU16(block, offset + formats::kVoiceVersionAt);
+    const uint16_t check = readU16(block, offset + formats::kVoiceCheckAt);
     if (headerBytes != kVoiceHeaderBytes) {
-        return problem(offset + 20,
+        return problem(offset + formats::kVoiceHeaderSizeAt,
                        "header size is " + number(headerBytes) +
                            "; the driver is handed the block 26 bytes after the start");
     }
-    if (check != static_cast<uint16_t>(~version + 0x1234)) {
-        return problem(offset + 24, "check word does not match the version (~version + 0x1234)");
+    if (check != formats::voiceCheckWord(version)) {
+        return problem(offset + formats::kVoiceCheckAt,
+                       "check word does not match the version (~version + 0x1234)");
     }
 
     bool haveSound = false;  // a sound block has set the rate
@@ -87,7 +85,7 @@ std::optional<PackProblem> walkVoiceFile(std::span<const uint8_t> block, uint32_
         if (pos >= size) return problem(pos, "runs past the end of the block without a terminator");
         VoiceBlock b;
         b.type = block[pos];
-        if (b.type == 0) {
+        if (b.type == formats::voiceTerminator) {
             if (inRepeat) return problem(pos, "a repeat block is never closed");
             if (extended) return problem(pos, "an extended block is not followed by sound data");
             if (info.sampleCount == 0) return problem(pos, "holds no samples");
@@ -95,88 +93,108 @@ std::optional<PackProblem> walkVoiceFile(std::span<const uint8_t> block, uint32_
             visit(b);
             return std::nullopt;
         }
-        if (b.type > 9) return problem(pos, "unknown block type " + number(b.type));
-        if (size - pos < 4) return problem(pos, "block length runs past the end of the block");
-        b.length = block[pos + 1] | (block[pos + 2] << 8) | (block[pos + 3] << 16);
-        b.body = pos + 4;
-        if (b.length > size - b.body) {
-            return problem(
-                pos, "block of " + number(b.length) + " bytes runs past the end of the block");
+        if (b.type > formats::kVoiceLastBlockType) {
+            return problem(pos, "unknown block type " + number(b.type));
         }
-        if (extended && b.type != 1) {
+        formats::VoiceBlockHead head;
+        if (size - pos < formats::kVoiceBlockHeadBytes) {
+            return problem(pos, "block length runs past the end of the block");
+        }
+        if (!formats::readVoiceBlockHead(block, pos, size, head)) {
+            return problem(
+                pos, "block of " + number(head.length) + " bytes runs past the end of the block");
+        }
+        b.length = head.length;
+        b.body = head.body;
+        if (extended && b.type != formats::voiceSound) {
             return problem(pos, "an extended block is not followed by sound data");
         }
         switch (b.type) {
-            case 1: {
-                if (b.length < 2) return problem(pos, "sound data block shorter than 2 bytes");
+            case formats::voiceSound: {
+                if (b.length < formats::kVoiceSoundHeadBytes) {
+                    return problem(pos, "sound data block shorter than 2 bytes");
+                }
                 uint8_t tc = block[b.body];
                 uint32_t rate_hz = voiceRate_hz(tc);
                 if (extended) {
                     extended = false;
                     tc = extendedTc;
                     rate_hz = voiceRate_hz(tc);
-                } else if (block[b.body + 1] != 0) {
+                } else if (block[b.body + 1] != formats::kVoicePackUnsigned8) {
                     return problem(b.body + 1,
                                    "pack byte " + number(block[b.body + 1]) +
                                        ": only 8-bit unsigned samples (0) can be played");
                 }
                 if (auto p = setRate(b.body, rate_hz, tc)) return p;
-                b.samples = b.length - 2;
+                b.samples = b.length - formats::kVoiceSoundHeadBytes;
                 break;
             }
-            case 2:
+            case formats::voiceContinuation:
                 if (!haveSound) return problem(pos, "sound continues before any sound data block");
                 b.samples = b.length;
                 break;
-            case 3:
-                if (b.length != 3) return problem(pos, "silence block is not 3 bytes long");
-                b.silence = word(block, b.body) + 1u;
+            case formats::voiceSilence:
+                if (b.length != formats::kVoiceSilenceBytes) {
+                    return problem(pos, "silence block is not 3 bytes long");
+                }
+                b.silence = readU16(block, b.body) + 1u;
                 break;
-            case 4:
-                if (b.length != 2) return problem(pos, "marker block is not 2 bytes long");
+            case formats::voiceMarker:
+                if (b.length != formats::kVoiceMarkerBytes) {
+                    return problem(pos, "marker block is not 2 bytes long");
+                }
                 break;
-            case 5:
+            case formats::voiceText:
                 break;
-            case 6:
-                if (b.length != 2) return problem(pos, "repeat block is not 2 bytes long");
+            case formats::voiceRepeat:
+                if (b.length != formats::kVoiceRepeatBytes) {
+                    return problem(pos, "repeat block is not 2 bytes long");
+                }
                 if (inRepeat) return problem(pos, "repeat blocks cannot be nested");
-                if (word(block, b.body) == 0xFFFF) {
+                if (readU16(block, b.body) == formats::kVoiceRepeatForEver) {
                     return problem(pos, "endless repeat: the clip would never end");
                 }
                 inRepeat = true;
                 break;
-            case 7:
+            case formats::voiceRepeatEnd:
                 if (b.length != 0) return problem(pos, "end-of-repeat block has a body");
                 if (!inRepeat) return problem(pos, "end of repeat without a repeat block");
                 inRepeat = false;
                 break;
-            case 8: {
-                if (b.length != 4) return problem(pos, "extended block is not 4 bytes long");
-                if (block[b.body + 2] != 0) {
-                    return problem(b.body + 2,
+            case formats::voiceExtended: {
+                if (b.length != formats::kVoiceExtendedBytes) {
+                    return problem(pos, "extended block is not 4 bytes long");
+                }
+                if (block[b.body + formats::kVoiceExtendedPackAt] != formats::kVoicePackUnsigned8) {
+                    return problem(b.body + formats::kVoiceExtendedPackAt,
                                    "extended block packs samples; only 8-bit unsigned "
                                    "samples (0) can be played");
                 }
-                if (block[b.body + 3] != 0)
-                    return problem(b.body + 3, "stereo sound cannot be played");
+                if (block[b.body + formats::kVoiceExtendedModeAt] != 0)
+                    return problem(b.body + formats::kVoiceExtendedModeAt,
+                                   "stereo sound cannot be played");
                 extended = true;
-                extendedTc = static_cast<uint8_t>(word(block, b.body) >> 8);
+                extendedTc = static_cast<uint8_t>(readU16(block, b.body) >> 8);
                 break;
             }
-            case 9: {
-                if (b.length < 12) return problem(pos, "sound data block shorter than 12 bytes");
-                const uint32_t rate_hz = dword(block, b.body);
-                if (block[b.body + 4] != 8 || block[b.body + 5] != 1 ||
-                    word(block, b.body + 6) != 0) {
-                    return problem(b.body + 4, "only 8-bit unsigned mono sound can be played");
+            case formats::voiceSoundAtRate: {
+                if (b.length < formats::kVoiceRateHeadBytes) {
+                    return problem(pos, "sound data block shorter than 12 bytes");
+                }
+                const uint32_t rate_hz = readU32(block, b.body);
+                if (block[b.body + formats::kVoiceRateBitsAt] != 8 ||
+                    block[b.body + formats::kVoiceRateChannelsAt] != 1 ||
+                    readU16(block, b.body + formats::kVoiceRateCodecAt) != 0) {
+                    return problem(b.body + formats::kVoiceRateBitsAt,
+                                   "only 8-bit unsigned mono sound can be played");
                 }
                 uint8_t tc = 0;
                 if (rate_hz != 0 && rate_hz <= kMaxVoiceRate_hz) {
-                    const uint32_t divisor = (1000000 + rate_hz / 2) / rate_hz;
+                    const uint32_t divisor = formats::voicePeriod_us(rate_hz);
                     tc = static_cast<uint8_t>(divisor >= 256 ? 0 : 256 - divisor);
                 }
                 if (auto p = setRate(b.body, rate_hz, tc)) return p;
-                b.samples = b.length - 12;
+                b.samples = b.length - formats::kVoiceRateHeadBytes;
                 break;
             }
         }
@@ -193,25 +211,25 @@ void putTag(std::vector<uint8_t>& out, const char* tag) {
 }  // namespace
 
 uint32_t voiceRate_hz(uint8_t timeConstant) {
-    const uint32_t divisor = 256u - timeConstant;
-    return (1000000u + divisor / 2) / divisor;
+    return formats::voiceRate_hz(timeConstant);
 }
 
 std::vector<uint8_t> makeVoiceFile(std::span<const uint8_t> samples, uint8_t timeConstant) {
-    std::vector<uint8_t> out(kSignature, kSignature + 19);
-    out.push_back(0x1A);
+    std::vector<uint8_t> out(formats::kVoiceSignature,
+                             formats::kVoiceSignature + formats::kVoiceSignatureBytes);
+    out.push_back(formats::kVoiceSignatureEnd);
     appendU16(out, kVoiceHeaderBytes);
     appendU16(out, kVoiceVersion);
-    appendU16(out, static_cast<uint16_t>(~kVoiceVersion + 0x1234));
-    const uint32_t length = static_cast<uint32_t>(samples.size()) + 2;
-    out.push_back(1);
+    appendU16(out, formats::voiceCheckWord(kVoiceVersion));
+    const uint32_t length = static_cast<uint32_t>(samples.size()) + formats::kVoiceSoundHeadBytes;
+    out.push_back(formats::voiceSound);
     out.push_back(static_cast<uint8_t>(length));
     out.push_back(static_cast<uint8_t>(length >> 8));
     out.push_back(static_cast<uint8_t>(length >> 16));
     out.push_back(timeConstant);
-    out.push_back(0);
+    out.push_back(formats::kVoicePackUnsigned8);
     out.insert(out.end(), samples.begin(), samples.end());
-    out.push_back(0);
+    out.push_back(formats::voiceTerminator);
     return out;
 }
 

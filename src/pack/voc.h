@@ -1,19 +1,7 @@
 // Speech clips as Creative Voice Files: building one from 8-bit samples, checking one that lies
 // inside blockVoices before the show's driver is handed it, and turning one back into a WAV file.
 //
-// A voice file is a 26-byte header ("Creative Voice File", 0x1A, header size, version, check
-// word = ~version + 0x1234) followed by typed blocks. Every block but the terminator (type 0,
-// one byte) starts with its type byte and a 24-bit little-endian length of the body:
-//
-//   type 1  sound data      time constant, pack byte, samples
-//   type 2  sound continued samples at the rate of the sound before
-//   type 3  silence         16-bit length - 1, time constant
-//   type 4  marker          16-bit marker number
-//   type 5  text            NUL-terminated ASCII
-//   type 6  repeat          16-bit count (0xFFFF: for ever)
-//   type 7  end of repeat   no body
-//   type 8  extended        16-bit time constant, pack byte, mode (0 mono, 1 stereo)
-//   type 9  sound data, new rate (32-bit), bits, channels, codec (16-bit), 4 reserved, samples
+// The grammar of a voice file is formats/voice_file.h.
 //
 // The sample rate of a time constant tc is 1,000,000 / (256 - tc).
 #pragma once
@@ -23,12 +11,13 @@
 #include <span>
 #include <vector>
 
+#include "formats/voice_file.h"
 #include "pack/pack_problem.h"
 
 namespace pack {
 
-constexpr uint32_t kVoiceHeaderBytes = 26;
-constexpr uint16_t kVoiceVersion = 0x010A;
+constexpr uint32_t kVoiceHeaderBytes = formats::kVoiceHeaderBytes;
+constexpr uint16_t kVoiceVersion = formats::kVoiceVersion;
 // The fastest 8-bit mono output the card's single-cycle DMA mode is documented to manage.
 constexpr uint32_t kMaxVoiceRate_hz = 23000;
 

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "assets/show_layout.h"
 #include "drivers/ctvoice/ctvoice_state.h"
+#include "formats/show_layout.h"
 #include "gfx/gfx_state.h"
 #include "music/music_state.h"
 #include "pc/pc.h"

@@ -15,8 +15,8 @@ namespace fs = std::filesystem;
 TEST(ShowProgram, IncludesOnlyTheMachineInterfaceAndFreestandingHeaders) {
     const std::regex include(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
     const std::string allowedSystem[] = {"cstdint", "cstddef", "cstring", "new"};
-    const std::string allowedPrefix[] = {
-        "pc/", "show/", "gfx/", "music/", "voice/", "drivers/", "assets/show_layout.h", "formats/"};
+    const std::string allowedPrefix[] = {"pc/",    "show/",    "gfx/",    "music/",
+                                         "voice/", "drivers/", "formats/"};
     int files = 0;
     for (const char* folder : {"show", "gfx", "music", "voice", "drivers", "formats"}) {
         const fs::path dir = fs::path(DIALTONE_SOURCE_DIR) / "src" / folder;

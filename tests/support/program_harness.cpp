@@ -1,6 +1,7 @@
 #include "support/program_harness.h"
 
-#include "frontends/show_run.h"
+#include "pack/program_blocks.h"
+#include "show/program_image.h"
 
 namespace testing_support {
 namespace {
@@ -21,7 +22,7 @@ ProgramHarness::ProgramHarness() {
 ProgramRun ProgramHarness::run(const std::function<void(vpc::Machine&)>& body) {
     machine_ = std::make_unique<vpc::Machine>(config);
     if (beforeRun) beforeRun(*machine_);
-    pc::ProgramImage image = frontends::showImageOf(pack);
+    pc::ProgramImage image = pack::withPackBlocks(show::programImage(), pack);
     image.main = harnessMain;
     gBody = &body;
     ProgramRun out;

@@ -213,7 +213,7 @@ TEST(PackTool, UserErrorsNameTheFileAndTheProblem) {
          {"song.rol", "no such file"}},
         {"bank too long",
          [](const fs::path& src) { writeFile(src / "bank.bnk", std::vector<uint8_t>(8097, 0)); },
-         {"bank.bnk", "at most 8,096"}},
+         {"bank.bnk", "longer than the 8,096 bytes of the show's bank block (it is 8,097 bytes)"}},
         {"manifest typo",
          [](const fs::path& src) {
              std::ofstream(src / "manifest.toml", std::ios::app) << "\n[extra]\nx = 1\n";
@@ -635,7 +635,8 @@ TEST(Manifest, WrittenTextReadsBackAndThePathHasADefault) {
     m.screen = "e.txt";
     m.screenAttribute = 0x1E;
     for (int i = 0; i < kVoiceClips; ++i)
-        m.clips[i] = {"c" + std::to_string(i) + ".wav", 11025u + i};
+        m.clips[i] = {"c" + std::to_string(i) + ".wav", 11025u + i, std::nullopt, ""};
+    m.clips[1] = ClipSource{"", 9000, SpeechSource{"Call \"now\"!", "en-us", 12, 300}, "a note"};
     auto pic = [](const std::string& n) { return PictureSource{n + ".png", std::nullopt}; };
     m.backdrop = {pic("l"), PictureSource{"r.png", Rgb{9, 8, 7}}};
     for (int i = 0; i < kTalkerFrames; ++i) m.talker[i] = pic("t" + std::to_string(i));
@@ -649,13 +650,19 @@ TEST(Manifest, WrittenTextReadsBackAndThePathHasADefault) {
     for (int i = 0; i < kSpritePathSteps; ++i) m.spritePath[i] = {int16_t(-30 * i), int16_t(i)};
     const std::string text = manifestText(m);
     const Manifest back = parseManifest(text, m.file);
-    EXPECT_EQ(manifestText(back), text);
+    std::string uncommented = text;  // a comment is for the reader: it does not read back
+    uncommented.erase(uncommented.find("# a note\n"), 9);
+    EXPECT_EQ(manifestText(back), uncommented);
     EXPECT_EQ(back.title, m.title);
     EXPECT_EQ(back.backdrop[1].key, m.backdrop[1].key);
     EXPECT_EQ(back.anim[26].block, blockFramesC);
     EXPECT_EQ(back.walker[0].row, -5);
     EXPECT_EQ(back.spritePath[29].x, -870);
     EXPECT_EQ(back.clips[2].rate_hz, 11027u);
+    EXPECT_EQ(back.clips[1].speech, m.clips[1].speech);
+    EXPECT_EQ(back.clips[1].rate_hz, 9000u);
+    EXPECT_NE(text.find("# a note\nvoiceClip2 = { say = \"Call \\\"now\\\"!\""), std::string::npos)
+        << text;
     EXPECT_EQ(back.screenAttribute, 0x1E);
     EXPECT_EQ(back.resolve(back.talker[3].file), fs::path("/show/t3.png"));
     // Without [sprite_path] the show's standard path is taken.

@@ -10,8 +10,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "assets/show_layout.h"
 #include "dos/exe_info.h"
+#include "formats/show_layout.h"
 #include "pack/show_pack.h"
 
 namespace dosexe {

@@ -172,12 +172,29 @@ Manifest parseManifest(const std::string& text, const std::filesystem::path& fil
         if (!n) p.fail(where, "missing");
         if (!n->is_table()) p.fail(where, "must be a table { file = ..., rate_hz = ... }");
         const toml::table& t = *n->as_table();
-        p.onlyKeys(t, where, {"file", "rate_hz"});
-        m.clips[i].file = p.string(t.get("file"), where + ".file");
+        p.onlyKeys(t, where, {"file", "rate_hz", "say", "voice", "pitch", "speed"});
+        if (t.get("say")) {
+            if (t.get("file")) p.fail(where, "give either file or say, not both");
+            SpeechSource s;
+            s.say = p.string(t.get("say"), where + ".say");
+            if (s.say.empty()) p.fail(where + ".say", "is empty: there is nothing to speak");
+            if (s.say.size() > 1000) p.fail(where + ".say", "longer than 1,000 bytes");
+            if (t.get("voice")) s.voice = p.string(t.get("voice"), where + ".voice");
+            if (t.get("pitch")) s.pitch = int(p.integer(t.get("pitch"), where + ".pitch", 0, 100));
+            if (t.get("speed")) {
+                s.speed = int(p.integer(t.get("speed"), where + ".speed", 80, 450));
+            }
+            m.clips[i].speech = s;
+        } else {
+            for (const char* k : {"voice", "pitch", "speed"}) {
+                if (t.get(k)) p.fail(where + "." + k, "belongs to a clip spoken with say");
+            }
+            m.clips[i].file = p.string(t.get("file"), where + ".file");
+        }
         if (t.get("rate_hz")) {
             m.clips[i].rate_hz = static_cast<uint32_t>(
                 p.integer(t.get("rate_hz"), where + ".rate_hz", 3922, 1000000));
-        } else if (m.clips[i].file.extension() != ".voc") {
+        } else if (m.clips[i].speech || m.clips[i].file.extension() != ".voc") {
             p.fail(where + ".rate_hz", "missing (the sample rate to store the clip at)");
         }
     }
@@ -271,6 +288,11 @@ Manifest readManifest(const std::filesystem::path& file) {
     return parseManifest(std::string(bytes.begin(), bytes.end()), file);
 }
 
+std::string sayLine(const SpeechSource& s) {
+    return "say = " + quoted(s.say) + ", voice = " + quoted(s.voice) +
+           ", pitch = " + std::to_string(s.pitch) + ", speed = " + std::to_string(s.speed);
+}
+
 std::string manifestText(const Manifest& m) {
     std::string out;
     auto line = [&](const std::string& s) { out += s + "\n"; };
@@ -290,8 +312,11 @@ std::string manifestText(const Manifest& m) {
     line("");
     line("[clips]");
     for (int i = 0; i < assets::kVoiceClips; ++i) {
-        std::string entry = "voiceClip" + std::to_string(i + 1) +
-                            " = { file = " + quoted(m.clips[i].file.generic_string());
+        const ClipSource& c = m.clips[i];
+        if (!c.comment.empty()) line("# " + c.comment);
+        std::string entry =
+            "voiceClip" + std::to_string(i + 1) + " = { " +
+            (c.speech ? sayLine(*c.speech) : "file = " + quoted(c.file.generic_string()));
         if (m.clips[i].rate_hz) entry += ", rate_hz = " + std::to_string(m.clips[i].rate_hz);
         line(entry + " }");
     }
@@ -337,6 +362,34 @@ std::string manifestText(const Manifest& m) {
     }
     line("]");
     return out;
+}
+
+PictureSource& slotSource(Manifest& m, const formats::SlotRef& slot) {
+    using formats::SlotGroup;
+    const int e = slot.entry;
+    switch (slot.group->group) {
+        case SlotGroup::backdrop:
+            return m.backdrop[slot.half];
+        case SlotGroup::talker:
+            return m.talker[e];
+        case SlotGroup::walker:
+            return m.walker[e].picture;
+        case SlotGroup::sprite:
+            return slot.half ? m.sprites[e].right : m.sprites[e].left;
+        case SlotGroup::closingBase:
+            return m.closingBase;
+        case SlotGroup::stripA:
+            return m.stripA[e];
+        case SlotGroup::stripB:
+            return m.stripB[e];
+        case SlotGroup::anim:
+            return slot.half ? m.anim[e].right : m.anim[e].left;
+    }
+    return m.closingBase;  // not reached: every group is named above
+}
+
+const PictureSource& slotSource(const Manifest& m, const formats::SlotRef& slot) {
+    return slotSource(const_cast<Manifest&>(m), slot);
 }
 
 }  // namespace packtool

@@ -8,7 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "assets/show_layout.h"
+#include "formats/picture_slots.h"
+#include "formats/show_layout.h"
+#include "importers/sound_import.h"
 #include "picture_import.h"
 
 namespace packtool {
@@ -19,8 +21,10 @@ struct PictureSource {
 };
 
 struct ClipSource {
-    std::filesystem::path file;
-    uint32_t rate_hz = 0;  // for .wav; a .voc carries its own
+    std::filesystem::path file;          // empty when the clip is spoken from text
+    uint32_t rate_hz = 0;                // for .wav and speech; a .voc carries its own
+    std::optional<SpeechSource> speech;  // say = "...", voice, pitch, speed
+    std::string comment;                 // written on the line before the clip's (unpack)
 };
 
 struct WalkerSource {
@@ -64,9 +68,15 @@ struct Manifest {
     }
 };
 
+// The picture the manifest names for `slot` (formats/picture_slots.h).
+PictureSource& slotSource(Manifest& manifest, const formats::SlotRef& slot);
+const PictureSource& slotSource(const Manifest& manifest, const formats::SlotRef& slot);
+
 // Throws ImportError naming the manifest and the key at fault.
 Manifest readManifest(const std::filesystem::path& file);
 Manifest parseManifest(const std::string& text, const std::filesystem::path& file);
+// The manifest's words for a spoken clip: say = "...", voice = "...", pitch = N, speed = N.
+std::string sayLine(const SpeechSource& speech);
 // TOML text that parseManifest reads back to the same manifest (file names as given).
 std::string manifestText(const Manifest& manifest);
 

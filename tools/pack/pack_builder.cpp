@@ -11,6 +11,7 @@
 #include "pack/bank_check.h"
 #include "pack/pack_check.h"
 #include "pack/pack_file.h"
+#include "pack/picture_slots.h"
 #include "pack/song_check.h"
 #include "png_io.h"
 
@@ -20,12 +21,7 @@ namespace {
 using namespace assets;
 
 std::string thousands(uint64_t v) {
-    std::string digits = std::to_string(v), out;
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-        out += digits[i];
-    }
-    return out;
+    return pack::withThousands(v);
 }
 
 std::string lower(std::string s) {
@@ -112,16 +108,26 @@ std::vector<uint8_t> readBank(const Manifest& m, const Importers& im) {
     } else {
         throw ImportError(file.string(), "a bank is a .bnk or .instruments file");
     }
-    if (bank.size() > pack::kMaxBankBytes) {
-        throw ImportError(file.string(), "the bank takes " + thousands(bank.size()) +
-                                             " bytes; blockBank holds at most 8,096");
-    }
     if (auto p = pack::checkBank(bank)) throw ImportError(file.string(), p->message());
     bank.resize(pack::kMaxBankBytes, 0);
     return bank;
 }
 
+// What a clip's messages name: its file, or the manifest's entry of a spoken one.
+std::string clipName(const Manifest& m, int i) {
+    if (!m.clips[i].speech) return m.resolve(m.clips[i].file).string();
+    return m.file.string() + ": clips.voiceClip" + std::to_string(i + 1);
+}
+
 std::vector<uint8_t> readClip(const Manifest& m, int i, const Importers& im) {
+    if (const auto& speech = m.clips[i].speech) {
+        std::vector<uint8_t> clip =
+            im.speech(*speech, m.clips[i].rate_hz, sayLine(*speech), clipName(m, i));
+        if (auto p = pack::checkClip(clip, 0, "voice file", nullptr)) {
+            throw ImportError(clipName(m, i), p->message());
+        }
+        return clip;
+    }
     const auto file = m.resolve(m.clips[i].file);
     const std::string ext = lower(file.extension().string());
     std::vector<uint8_t> clip;
@@ -157,6 +163,7 @@ Importers Importers::standard() {
     im.midi = importMidi;
     im.instruments = compileInstrumentList;
     im.wav = importWavAsVoc;
+    im.speech = speakAsVoc;
     im.ansi = packtool::importAnsi;
     im.rawScreen = importRawScreen;
     im.plainText = importPlainText;
@@ -172,46 +179,23 @@ pack::ShowPack buildPack(const Manifest& m, std::vector<std::string>& warnings,
 
     // The slots, in slot order.
     std::vector<SlotJob> jobs;
-    auto slot = [&](std::string name, const PictureSource& s, int block, int w, int h,
-                    uint16_t* offset, bool opaque = false) {
+    size_t first_anim = 0;
+    formats::forEachPictureSlot([&](const formats::SlotRef& ref) {
+        const formats::SlotGroupInfo& g = *ref.group;
+        if (g.group == formats::SlotGroup::anim && ref.entry == 0 && ref.half == 0) {
+            first_anim = jobs.size();
+        }
         SlotJob job;
-        job.name = std::move(name);
-        job.source = &s;
-        job.block = block;
-        job.width = w;
-        job.height = h;
-        job.offset = offset;
-        job.opaqueSlot = opaque;
+        job.name = pack::slotName(ref);
+        job.source = &slotSource(m, ref);
+        job.block = g.block == formats::kBlockOfTheFrame ? m.anim[ref.entry].block : g.block;
+        job.width = g.width;
+        job.height = g.height;
+        job.offset = &pack::slotOffset(l, ref);
+        job.opaqueSlot = g.coversTheScreen;
         jobs.push_back(std::move(job));
-    };
-    slot("backdrop left", m.backdrop[0], blockBackdrop, 160, 200, &l.backdrop[0], true);
-    slot("backdrop right", m.backdrop[1], blockBackdrop, 160, 200, &l.backdrop[1], true);
-    for (int i = 0; i < kTalkerFrames; ++i) {
-        slot("talker " + std::to_string(i), m.talker[i], blockTalker, 0, 200, &l.talker[i]);
-    }
-    for (int i = 0; i < kWalkerPoses; ++i) {
-        slot("walker " + std::to_string(i), m.walker[i].picture, blockWalker, 0, 0,
-             &l.walker[i].offset);
-        l.walker[i].row = m.walker[i].row;
-    }
-    for (int i = 0; i < kSpritePairs; ++i) {
-        const std::string n = "sprite " + std::to_string(i);
-        slot(n + " left", m.sprites[i].left, blockSprites, 160, 200, &l.sprites[i].left);
-        slot(n + " right", m.sprites[i].right, blockSprites, 160, 200, &l.sprites[i].right);
-    }
-    slot("closing base", m.closingBase, blockClosing, 0, 200, &l.closingBase);
-    for (int i = 0; i < kStripPictures; ++i) {
-        slot("strip A " + std::to_string(i + 1), m.stripA[i], blockClosing, 160, 200, &l.stripA[i]);
-    }
-    for (int i = 0; i < kStripPictures; ++i) {
-        slot("strip B " + std::to_string(i + 1), m.stripB[i], blockClosing, 160, 200, &l.stripB[i]);
-    }
-    const size_t first_anim = jobs.size();
-    for (int i = 0; i < kAnimFrames; ++i) {
-        const std::string n = "anim " + std::to_string(i);
-        slot(n + " left", m.anim[i].left, m.anim[i].block, 160, 200, &l.anim[i].left, true);
-        slot(n + " right", m.anim[i].right, m.anim[i].block, 160, 200, &l.anim[i].right, true);
-    }
+    });
+    for (int i = 0; i < kWalkerPoses; ++i) l.walker[i].row = m.walker[i].row;
 
     // Read every picture once; the palette may have to come from them.
     std::vector<PngImage> images;
@@ -320,9 +304,8 @@ pack::ShowPack buildPack(const Manifest& m, std::vector<std::string>& warnings,
                            " more than the 65,536 of blockVoices; shorten the clips by " +
                            thousands(over) + " samples in all (or store them at a lower rate):";
         for (int i = 0; i < kVoiceClips; ++i) {
-            text += "\n  voiceClip" + std::to_string(i + 1) + " (" +
-                    m.resolve(m.clips[i].file).string() + ") " + thousands(clips[i].size()) +
-                    " bytes";
+            text += "\n  voiceClip" + std::to_string(i + 1) + " (" + clipName(m, i) + ") " +
+                    thousands(clips[i].size()) + " bytes";
         }
         throw ImportError(m.file.string(), text);
     }

@@ -19,6 +19,10 @@ struct Importers {
     std::function<std::vector<uint8_t>(const std::filesystem::path&)> midi;
     std::function<std::vector<uint8_t>(const std::filesystem::path&)> instruments;
     std::function<std::vector<uint8_t>(const std::filesystem::path&, uint32_t)> wav;
+    // speech, rate_hz, the note the voice file keeps, the name for messages
+    std::function<std::vector<uint8_t>(const SpeechSource&, uint32_t, const std::string&,
+                                       const std::string&)>
+        speech;
     std::function<TextScreen(const std::filesystem::path&)> ansi;
     std::function<TextScreen(const std::filesystem::path&)> rawScreen;
     std::function<TextScreen(const std::filesystem::path&, uint8_t)> plainText;

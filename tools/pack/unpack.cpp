@@ -6,6 +6,7 @@
 
 #include "contact_sheet.h"
 #include "import_error.h"
+#include "importers/sound_import.h"
 #include "manifest.h"
 #include "pack/pack_check.h"
 #include "pack/picture_slots.h"
@@ -121,37 +122,22 @@ void unpackPack(const pack::ShowPack& pack, const std::filesystem::path& dir,
     writeBytes(dir / "palette.gpl", gpl.data(), gpl.size());
 
     // Pictures, one file per slot.
-    std::map<std::string, std::filesystem::path> files;
-    for (const pack::PictureSlot& slot : pack::pictureSlots(l)) {
+    formats::forEachPictureSlot([&](const formats::SlotRef& ref) {
+        const std::string name = pack::slotName(ref);
+        const int block = ref.group->block == formats::kBlockOfTheFrame ? l.anim[ref.entry].block
+                                                                        : ref.group->block;
         pack::Bitmap bitmap;
         if (auto p =
-                pack::decodeRleImage(pack.blocks[slot.block], slot.offset, slot.name, bitmap)) {
-            throw ImportError(slot.name, p->message());
+                pack::decodeRleImage(pack.blocks[block], pack::slotOffset(l, ref), name, bitmap)) {
+            throw ImportError(name, p->message());
         }
         const std::filesystem::path rel =
-            std::filesystem::path("pictures") / (fileStem(slot.name) + ".png");
+            std::filesystem::path("pictures") / (fileStem(name) + ".png");
         writePicture(dir / rel, bitmap, s.masterPalette, warnings);
-        files[slot.name] = rel;
-    }
-    auto src = [&](const std::string& name) { return PictureSource{files.at(name), std::nullopt}; };
-    m.backdrop = {src("backdrop left"), src("backdrop right")};
-    for (int i = 0; i < kTalkerFrames; ++i) m.talker[i] = src("talker " + std::to_string(i));
-    for (int i = 0; i < kWalkerPoses; ++i) {
-        m.walker[i] = WalkerSource{src("walker " + std::to_string(i)), l.walker[i].row};
-    }
-    for (int i = 0; i < kSpritePairs; ++i) {
-        m.sprites[i] = SpriteSource{src("sprite " + std::to_string(i) + " left"),
-                                    src("sprite " + std::to_string(i) + " right")};
-    }
-    m.closingBase = src("closing base");
-    for (int i = 0; i < kStripPictures; ++i) {
-        m.stripA[i] = src("strip A " + std::to_string(i + 1));
-        m.stripB[i] = src("strip B " + std::to_string(i + 1));
-    }
-    for (int i = 0; i < kAnimFrames; ++i) {
-        m.anim[i] = AnimSource{src("anim " + std::to_string(i) + " left"),
-                               src("anim " + std::to_string(i) + " right"), l.anim[i].block};
-    }
+        slotSource(m, ref) = PictureSource{rel, std::nullopt};
+    });
+    for (int i = 0; i < kWalkerPoses; ++i) m.walker[i].row = l.walker[i].row;
+    for (int i = 0; i < kAnimFrames; ++i) m.anim[i].block = l.anim[i].block;
 
     // Clips: the voice file as stored, and a WAV to listen to.
     const auto& voices = pack.blocks[blockVoices];
@@ -166,7 +152,22 @@ void unpackPack(const pack::ShowPack& pack, const std::filesystem::path& dir,
         std::vector<uint8_t> wav;
         if (auto p = pack::vocToWav(voices, l.clips[i], wav)) throw ImportError(name, p->message());
         writeBytes(dir / (stem + ".wav"), wav.data(), wav.size());
-        m.clips[i] = ClipSource{stem + ".voc", 0};
+        m.clips[i] = ClipSource{};
+        m.clips[i].file = stem + ".voc";
+        // A clip spoken from text carries its say line: kept as a comment, so that the folder
+        // rebuilds the same pack from the voice file and the words can be spoken again.
+        std::string said = voiceFileText(std::span(voices).subspan(l.clips[i]));
+        pack::VoiceFileInfo info;
+        if (said.rfind("say = ", 0) == 0 && !pack::checkVoiceFile(voices, l.clips[i], &info)) {
+            // The text comes from the pack: a control character would end the comment.
+            for (char& c : said) {
+                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+            }
+            m.clips[i].comment = "spoken from text (" + stem +
+                                 ".wav to listen); to speak it again: voiceClip" +
+                                 std::to_string(i + 1) + " = { " + said +
+                                 ", rate_hz = " + std::to_string(info.rate_hz) + " }";
+        }
     }
 
     // Music.

@@ -2,29 +2,16 @@
 
 #include "drivers/ctvoice/card_io.h"
 #include "drivers/ctvoice/ctvoice.h"
+#include "formats/voice_file.h"
 
 namespace drivers {
 namespace {
 
 constexpr uint32_t kSegmentEnd = 0x10000;
 constexpr uint16_t kStatusPlaying = 0xFFFF;
-constexpr uint16_t kRepeatForEver = 0xFFFF;
 // A segment holds at most this many blocks (4 bytes each): more steps in one walk without
 // anything to play means the blocks loop on themselves.
 constexpr uint32_t kMaxBlockSteps = kSegmentEnd / 4 + 1;
-
-enum BlockType : uint8_t {
-    blockTerminator = 0,
-    blockSound = 1,
-    blockContinuation = 2,
-    blockSilence = 3,
-    blockMarker = 4,
-    blockText = 5,
-    blockRepeat = 6,
-    blockRepeatEnd = 7,
-    blockExtended = 8,
-    blockSoundRate = 9,
-};
 
 void setStatus(uint16_t value) {
     CtVoiceState& s = ctVoiceState();
@@ -35,8 +22,13 @@ uint8_t dataByte(uint32_t offset) {
     return pc::peekb(pc::FarPtr{uint16_t(offset), ctVoiceState().segment});
 }
 
+// The clip's segment as bytes, for the voice-file grammar.
+struct SegmentBytes {
+    uint8_t operator[](uint32_t offset) const { return dataByte(offset); }
+};
+
 uint16_t dataWord(uint32_t offset) {
-    return uint16_t(dataByte(offset) | (dataByte(offset + 1) << 8));
+    return formats::readU16(SegmentBytes{}, offset);
 }
 
 void setTimeConstant(uint8_t tc) {
@@ -84,8 +76,7 @@ void beginSound(uint32_t offset, uint32_t count, uint8_t tc) {
 // 256 - 1,000,000 / rate, rounded; false for rates the 8-bit time constant cannot express.
 bool timeConstantForRate(uint32_t rate_hz, uint8_t& tc) {
     if (rate_hz < 3907 || rate_hz > 1000000) return false;
-    const uint32_t period_us = (1000000 + rate_hz / 2) / rate_hz;
-    tc = uint8_t(256 - period_us);
+    tc = uint8_t(256 - formats::voicePeriod_us(rate_hz));
     return true;
 }
 
@@ -97,19 +88,18 @@ bool handOverNext() {
             playPiece();
             return true;
         }
-        const uint32_t at = s.nextBlock;
-        if (at >= kSegmentEnd) return false;
-        const uint8_t type = dataByte(at);
-        if (type == blockTerminator) return false;
-        if (at + 4 > kSegmentEnd) return false;
-        const uint32_t length = uint32_t(dataByte(at + 1)) | uint32_t(dataByte(at + 2)) << 8 |
-                                uint32_t(dataByte(at + 3)) << 16;
-        const uint32_t body = at + 4;
-        if (body + length > kSegmentEnd) return false;  // runs past the data it was given
+        formats::VoiceBlockHead head;
+        // A block that runs past the data it was given ends the output.
+        if (!formats::readVoiceBlockHead(SegmentBytes{}, s.nextBlock, kSegmentEnd, head)) {
+            return false;
+        }
+        if (head.type == formats::voiceTerminator) return false;
+        const uint32_t length = head.length;
+        const uint32_t body = head.body;
         s.nextBlock = body + length;
-        switch (type) {
-            case blockSound: {
-                if (length < 2) return false;
+        switch (head.type) {
+            case formats::voiceSound: {
+                if (length < formats::kVoiceSoundHeadBytes) return false;
                 uint8_t tc = dataByte(body);
                 uint8_t pack = dataByte(body + 1);
                 if (s.extendedSet) {
@@ -117,54 +107,57 @@ bool handOverNext() {
                     pack = s.extendedPack;
                     s.extendedSet = 0;
                 }
-                if (pack != 0) return false;  // packed samples: the card cannot play them
-                beginSound(body + 2, length - 2, tc);
+                if (pack != formats::kVoicePackUnsigned8)
+                    return false;  // packed samples: the card cannot play them
+                beginSound(body + formats::kVoiceSoundHeadBytes,
+                           length - formats::kVoiceSoundHeadBytes, tc);
                 break;
             }
-            case blockContinuation:
+            case formats::voiceContinuation:
                 if (!s.haveSound) return false;
                 setTimeConstant(s.timeConstant);
                 s.pieceOffset = body;
                 s.samplesLeft = length;
                 break;
-            case blockSilence:
-                if (length < 3) return false;
-                playSilence(dataWord(body), dataByte(body + 2));
+            case formats::voiceSilence:
+                if (length < formats::kVoiceSilenceBytes) return false;
+                playSilence(dataWord(body), dataByte(body + formats::kVoiceSilenceConstantAt));
                 return true;
-            case blockRepeat:
-                if (length < 2) return false;
+            case formats::voiceRepeat:
+                if (length < formats::kVoiceRepeatBytes) return false;
                 s.repeating = 1;
                 s.repeatsLeft = dataWord(body);
                 s.repeatStart = s.nextBlock;
                 s.pieceSinceRepeat = 0;
                 break;
-            case blockRepeatEnd:
+            case formats::voiceRepeatEnd:
                 // A loop with nothing to play in it would spin for ever: it ends instead.
                 if (s.repeating && s.repeatsLeft != 0 && s.pieceSinceRepeat) {
-                    if (s.repeatsLeft != kRepeatForEver) --s.repeatsLeft;
+                    if (s.repeatsLeft != formats::kVoiceRepeatForEver) --s.repeatsLeft;
                     s.nextBlock = s.repeatStart;
                     s.pieceSinceRepeat = 0;
                 } else {
                     s.repeating = 0;
                 }
                 break;
-            case blockExtended:
-                if (length < 4) return false;
-                if (dataByte(body + 3) != 0) return false;  // stereo
+            case formats::voiceExtended:
+                if (length < formats::kVoiceExtendedBytes) return false;
+                if (dataByte(body + formats::kVoiceExtendedModeAt) != 0) return false;  // stereo
                 s.extendedConstant = uint8_t(dataWord(body) >> 8);
-                s.extendedPack = dataByte(body + 2);
+                s.extendedPack = dataByte(body + formats::kVoiceExtendedPackAt);
                 s.extendedSet = 1;
                 break;
-            case blockSoundRate: {
-                if (length < 12) return false;
-                const uint32_t rate = uint32_t(dataWord(body)) | uint32_t(dataWord(body + 2)) << 16;
-                const uint8_t bits = dataByte(body + 4);
-                const uint8_t channels = dataByte(body + 5);
-                const uint16_t codec = dataWord(body + 6);
+            case formats::voiceSoundAtRate: {
+                if (length < formats::kVoiceRateHeadBytes) return false;
+                const uint32_t rate = formats::readU32(SegmentBytes{}, body);
+                const uint8_t bits = dataByte(body + formats::kVoiceRateBitsAt);
+                const uint8_t channels = dataByte(body + formats::kVoiceRateChannelsAt);
+                const uint16_t codec = dataWord(body + formats::kVoiceRateCodecAt);
                 uint8_t tc = 0;
                 if (bits != 8 || channels != 1 || codec != 0) return false;
                 if (!timeConstantForRate(rate, tc)) return false;
-                beginSound(body + 12, length - 12, tc);
+                beginSound(body + formats::kVoiceRateHeadBytes,
+                           length - formats::kVoiceRateHeadBytes, tc);
                 break;
             }
             default:

@@ -1,6 +1,7 @@
 // The text instrument list (docs/instrument-list.md) compiled to a version 1.0 "ADLIB-" bank in
 // the layout the show reads: the name list at offset 28, one name per instrument in the list's
 // order (name i points to record i), the records straight after it.
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <optional>
@@ -8,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/bank_layout.h"
+#include "formats/little_endian.h"
 #include "import_error.h"
 #include "importers/music_import.h"
 #include "importers/music_sources.h"
@@ -17,7 +20,6 @@ namespace packtool {
 
 namespace {
 
-constexpr size_t kMaxBankBytes = 8096;
 constexpr size_t kMaxNameChars = 8;
 
 struct Param {
@@ -231,20 +233,18 @@ class ListParser {
     std::vector<Instrument> list_;
 };
 
-void putU16(std::vector<uint8_t>& out, size_t v) {
-    out.push_back(static_cast<uint8_t>(v & 0xFF));
-    out.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
-}
-
 }  // namespace
 
 std::vector<uint8_t> compileInstrumentListText(std::string_view text, const std::string& file) {
     const std::vector<Instrument> list = ListParser(text, file).parse();
-    const size_t n = list.size();
-    if (28 + 42 * n > kMaxBankBytes) {
-        throw ImportError(file, std::to_string(n) +
-                                    " instruments make a bank larger than 8,096 bytes (at most "
-                                    "192 fit)");
+    using namespace formats;
+    const uint32_t n = static_cast<uint32_t>(list.size());
+    if (bankBytes(n) > kBankBlockBytes) {
+        throw ImportError(
+            file, std::to_string(n) + " instruments make a bank of " +
+                      std::to_string(bankBytes(n)) + " bytes, longer than the " +
+                      std::to_string(kBankBlockBytes) + " of the show's bank block (at most " +
+                      std::to_string(bankInstrumentsThatFit(kBankBlockBytes)) + " fit)");
     }
     // The reader ends the name list at the first byte whose value is 0 after the first name: that
     // must be the percussive flag of the first record.
@@ -254,28 +254,29 @@ std::vector<uint8_t> compileInstrumentListText(std::string_view text, const std:
                                     ") must be melodic: the bank's reader takes "
                                     "a percussive first record for another name");
     }
-    std::vector<uint8_t> out = {1, 0, 'A', 'D', 'L', 'I', 'B', '-'};
-    putU16(out, n);  // in use
-    putU16(out, n);  // records
-    putU16(out, 28);
-    putU16(out, 0);
-    putU16(out, 28 + 12 * n);
-    putU16(out, 0);
-    out.resize(28, 0);
-    for (size_t i = 0; i < n; ++i) {
-        putU16(out, i);
-        out.push_back(1);  // in use
-        for (size_t c = 0; c < 9; ++c) {
-            out.push_back(c < list[i].name.size() ? static_cast<uint8_t>(list[i].name[c]) : 0);
+    std::vector<uint8_t> out(bankBytes(n), 0);
+    out[kBankVersionAt] = 1;  // version 1.0
+    std::copy(kBankSignature, kBankSignature + kBankSignatureBytes, out.begin() + kBankSignatureAt);
+    writeU16(out, kBankInUseCountAt, static_cast<uint16_t>(n));
+    writeU16(out, kBankRecordCountAt, static_cast<uint16_t>(n));
+    writeU32(out, kBankNameListAt, kBankHeaderBytes);
+    writeU32(out, kBankRecordsAt, bankNameRecordAt(n));
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t at = bankNameRecordAt(i);
+        writeU16(out, at, static_cast<uint16_t>(i));  // name i names record i
+        out[at + kBankNameInUseAt] = 1;
+        const std::string& name = list[i].name;
+        for (size_t c = 0; c < kInstrumentNameBytes && c < name.size(); ++c) {
+            out[at + kBankNameFieldAt + c] = static_cast<uint8_t>(name[c]);
         }
-    }
-    for (const Instrument& ins : list) {
-        out.push_back(ins.percussive);
-        out.push_back(ins.voice);
-        out.insert(out.end(), ins.modulator->group.begin(), ins.modulator->group.end());
-        out.insert(out.end(), ins.carrier->group.begin(), ins.carrier->group.end());
-        out.push_back(ins.modulator->wave);
-        out.push_back(ins.carrier->wave);
+        const Instrument& ins = list[i];
+        auto record = out.begin() + bankInstrumentRecordAt(n, i);
+        *record++ = ins.percussive;
+        *record++ = ins.voice;
+        record = std::copy(ins.modulator->group.begin(), ins.modulator->group.end(), record);
+        record = std::copy(ins.carrier->group.begin(), ins.carrier->group.end(), record);
+        *record++ = ins.modulator->wave;
+        *record = ins.carrier->wave;
     }
     return out;
 }

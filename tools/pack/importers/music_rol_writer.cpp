@@ -3,6 +3,9 @@
 #include <bit>
 #include <string>
 
+#include "formats/bank_layout.h"
+#include "formats/song_layout.h"
+
 namespace packtool {
 
 namespace {
@@ -29,7 +32,7 @@ class Out {
 };
 
 void neutralTrack(Out& out, const std::string& name) {
-    out.text(name, 15);
+    out.text(name, formats::kSongTrackNameBytes);
     out.u16(1);
     out.u16(0);
     out.f32(1.0f);
@@ -38,9 +41,15 @@ void neutralTrack(Out& out, const std::string& name) {
 }  // namespace
 
 size_t rolSize(const RolSong& song) {
-    size_t size = 201 + 2 + 6;
+    using namespace formats;
+    // A track's name, its count field, and one event for the neutral tempo, volume and pitch
+    // tracks.
+    constexpr size_t kTrackHead = kSongTrackNameBytes + kSongTrackCountBytes;
+    size_t size = kSongHeaderBytes + kSongTrackCountBytes + kSongTempoEventBytes;
     for (const RolVoice& v : song.voices) {
-        size += 17 + 4 * v.notes.size() + 17 + 14 * v.instruments.size() + 2 * (17 + 6);
+        size += kTrackHead + kSongNoteEventBytes * v.notes.size() + kTrackHead +
+                kSongInstrumentEventBytes * v.instruments.size() + kTrackHead +
+                kSongVolumeEventBytes + kTrackHead + kSongPitchEventBytes;
     }
     return size;
 }
@@ -57,7 +66,7 @@ std::vector<uint8_t> writeRol(const RolSong& song) {
     out.u8(0);
     out.u8(song.mode);
     out.text("", 128);
-    out.text("Tempo", 15);
+    out.text("Tempo", formats::kSongTrackNameBytes);
     // The show advances one tick per timer tick; the header says the tempo that matches it.
     out.f32(static_cast<float>(kTimerTicksPerSecond * 60.0 / song.ticksPerBeat));
     out.u16(1);
@@ -66,7 +75,7 @@ std::vector<uint8_t> writeRol(const RolSong& song) {
     for (size_t v = 0; v < song.voices.size(); ++v) {
         const RolVoice& voice = song.voices[v];
         const std::string n = std::to_string(v);
-        out.text("Voice " + n, 15);
+        out.text("Voice " + n, formats::kSongTrackNameBytes);
         uint32_t length = 0;
         for (const RolNote& note : voice.notes) length += note.ticks;
         out.u16(static_cast<uint16_t>(length));
@@ -74,11 +83,11 @@ std::vector<uint8_t> writeRol(const RolSong& song) {
             out.u16(note.note);
             out.u16(note.ticks);
         }
-        out.text("Timbre " + n, 15);
+        out.text("Timbre " + n, formats::kSongTrackNameBytes);
         out.u16(static_cast<uint16_t>(voice.instruments.size()));
         for (const RolInstrument& ins : voice.instruments) {
             out.u16(ins.time);
-            out.text(ins.name, 9);
+            out.text(ins.name, formats::kInstrumentNameBytes);
             out.u8(0);
             out.u16(0);
         }

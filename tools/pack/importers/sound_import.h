@@ -20,3 +20,28 @@ std::vector<uint8_t> wavToVoc(std::span<const uint8_t> wav, uint32_t rate_hz,
                               const std::string& name);
 
 }  // namespace packtool
+
+namespace packtool {
+
+// A clip spoken from text by the espeak-ng synthesizer: its voice (a name espeak-ng knows, such
+// as "en", "en-us" or "de"), its base pitch (0-100, 50 normal) and its speed in words a minute
+// (80-450, 175 normal).
+struct SpeechSource {
+    std::string say;
+    std::string voice = "en";
+    int pitch = 50;
+    int speed = 175;
+    bool operator==(const SpeechSource&) const = default;
+};
+
+// Speaks `speech` and stores it as wavToVoc stores a WAV file, resampled to `rate_hz` and checked
+// alike, with `note` (the manifest's say line) in a text block before the sound, so that the
+// voice file tells what it says. Throws ImportError naming `name`.
+std::vector<uint8_t> speakAsVoc(const SpeechSource& speech, uint32_t rate_hz,
+                                const std::string& note, const std::string& name);
+// The sound espeak-ng makes of `speech` as a 16-bit mono WAV file at the synthesizer's rate.
+std::vector<uint8_t> speechAsWav(const SpeechSource& speech, const std::string& name);
+// The text of the first text block of the voice file `voc`, or "" when it has none.
+std::string voiceFileText(std::span<const uint8_t> voc);
+
+}  // namespace packtool

@@ -7,6 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "formats/asset_blocks.h"
+#include "formats/little_endian.h"
+#include "formats/voice_file.h"
 #include "import_error.h"
 #include "importers/read_bytes.h"
 #include "importers/sound_import.h"
@@ -17,7 +20,9 @@ namespace {
 
 constexpr uint64_t kMaxWavBytes = 256u << 20;  // far beyond any clip a 64 KiB block can hold
 // The voice file holds header, block head, samples and terminator inside one 64 KiB block.
-constexpr uint32_t kMaxClipSamples = 65536 - pack::kVoiceHeaderBytes - 4 - 2 - 1;
+constexpr uint32_t kMaxClipSamples = formats::kMaxBlockBytes - formats::kVoiceHeaderBytes -
+                                     formats::kVoiceBlockHeadBytes - formats::kVoiceSoundHeadBytes -
+                                     1;
 
 struct WavFormat {
     uint16_t channels = 0;
@@ -26,11 +31,11 @@ struct WavFormat {
 };
 
 uint16_t word(std::span<const uint8_t> b, size_t at) {
-    return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
+    return formats::readU16(b, static_cast<uint32_t>(at));
 }
 
 uint32_t dword(std::span<const uint8_t> b, size_t at) {
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+    return formats::readU32(b, static_cast<uint32_t>(at));
 }
 
 // The format from a "fmt " chunk body; refuses everything but 8- and 16-bit PCM in one or two

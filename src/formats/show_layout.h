@@ -5,34 +5,24 @@
 
 #include <cstdint>
 
+#include "formats/asset_blocks.h"
+
 namespace assets {
 
-// The eleven asset blocks in storage order.
-enum BlockId : uint8_t {
-    blockVoices = 0,
-    blockBank,
-    blockSong,
-    blockBackdrop,
-    blockTalker,
-    blockSprites,
-    blockClosing,
-    blockWalker,
-    blockFramesA,
-    blockFramesB,
-    blockFramesC,
-};
-constexpr int kBlockCount = 11;
-constexpr uint32_t kMaxBlockBytes = 65536;
-
-constexpr int kTalkerFrames = 14;
-constexpr int kWalkerPoses = 4;
-constexpr int kAnimFrames = 27;
-constexpr int kSpritePairs = 6;
-constexpr int kSpritePathSteps = 30;
-constexpr int kStripPictures = 3;
-constexpr int kVoiceClips = 3;
-constexpr int kPaletteBytes = 768;
-constexpr int kExitScreenBytes = 4000;
+// The blocks and the table sizes are format facts (formats/asset_blocks.h).
+using formats::BlockId;
+using enum formats::BlockId;
+using formats::kAnimFrames;
+using formats::kBlockCount;
+using formats::kExitScreenBytes;
+using formats::kMaxBlockBytes;
+using formats::kPaletteBytes;
+using formats::kSpritePairs;
+using formats::kSpritePathSteps;
+using formats::kStripPictures;
+using formats::kTalkerFrames;
+using formats::kVoiceClips;
+using formats::kWalkerPoses;
 
 struct WalkerPose {
     uint16_t offset;  // in blockWalker
