@@ -80,11 +80,18 @@ def run_show(box, exe, test_aid, sbtype, capture_opl, timeout=120):
             time.sleep(0.6)
             subprocess.run(["xdotool", "key", "--window", window, "ctrl+alt+F7"], env=env,
                            check=False)
+            # DOSBox's own recording of its mixer, in the machine's time.
+            subprocess.run(["xdotool", "key", "--window", window, "ctrl+F6"], env=env,
+                           check=False)
         taken = []
         while dosbox.poll() is None and time.monotonic() - start < timeout:
             path = shots / f"shot_{len(taken):04d}.png"
-            subprocess.run(["import", "-window", window, str(path)], env=env,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+            try:
+                # A window that closes meanwhile can leave import waiting for ever.
+                subprocess.run(["import", "-window", window, str(path)], env=env, timeout=5,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+            except subprocess.TimeoutExpired:
+                pass
             if path.exists():
                 taken.append((time.monotonic() - start, path))
             time.sleep(0.1)
@@ -96,7 +103,10 @@ def run_show(box, exe, test_aid, sbtype, capture_opl, timeout=120):
     rc_file = box.drive / "RC.TXT"
     rc = rc_file.read_text().strip() if rc_file.exists() else None
     dros = sorted(captures.glob("*.dro"))
-    return rc, taken, (dros[0] if dros else None), audio, wall
+    # DOSBox's wave capture follows the machine's time even when the host falls behind; the
+    # disk driver's file follows the wall clock.
+    waves = sorted(captures.glob("*.wav"))
+    return rc, taken, (dros[0] if dros else None), (waves[0] if waves else audio), wall
 
 
 def vpc_run(build, work, pack=None, no_sb=False):
@@ -242,6 +252,8 @@ def as_captured(writes):
 
 
 def read_recording(path, rate_hz=32000):
+    if str(path).endswith(".wav"):
+        return read_wav_mono(path)
     raw = np.frombuffer(pathlib.Path(path).read_bytes(), dtype="<i2")
     stereo = raw[: len(raw) // 2 * 2].reshape(-1, 2).astype(np.float64)
     return stereo.mean(axis=1), rate_hz
