@@ -68,7 +68,8 @@ TEST(DosExe, HeaderAndLayoutFollowTheShowsMemoryModel) {
     EXPECT_EQ(f.stackPointer, uint16_t(program.info.stackTop));
 
     const uint8_t* image = exe.data() + dosexe::kHeaderBytes;
-    EXPECT_EQ(std::memcmp(image, program.nearImage.data(), program.nearImage.size()), 0);
+    // The code and the data before the stored items are the program's as built.
+    EXPECT_EQ(std::memcmp(image, program.nearImage.data(), program.info.storedData), 0);
     EXPECT_EQ(std::memcmp(image + program.info.storedData, &pack.stored, sizeof pack.stored), 0);
     uint32_t expectedParagraph = (program.info.stackTop + 15) / 16;
     for (int b = 0; b < assets::kBlockCount; ++b) {
