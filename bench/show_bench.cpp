@@ -2,8 +2,9 @@
 // of the virtual PC's time per second of the host's. A live run needs it above 1 on every
 // profile; a render is the faster the higher it is.
 //   HeadlessShow/<profile>: the run alone, nothing listening (what --headless does).
-//   RenderMp4: the run rendered to an MP4 file at 1280x960, 60 frames a second, in a temporary
-//   folder (what --render does); "frames_per_second" counts the video's frames.
+//   RenderMp4: the run rendered to an MP4 file at 1280x960, 60 frames a second, with the exit
+//   screen held 3 s, in a temporary folder (what --render does by default); "frames_per_second"
+//   counts the video's frames, "pictures_encoded" the changed pictures sent to the encoder.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -49,27 +50,35 @@ void renderMp4(benchmark::State& state) {
     fs::create_directories(dir);
     frontends::RenderSettings settings;
     settings.path = (dir / "show.mp4").string();
-    settings.width = 1280;
-    settings.height = 960;
-    settings.fps = 60;
+    settings.encoder.width = 1280;
+    settings.encoder.height = 960;
+    settings.encoder.fps = 60;
     settings.progress = false;
     double virtualSeconds = 0;
     double frames = 0;
+    double pictures = 0;
     for (auto _ : state) {
         frontends::RenderSink sink(settings);
         frontends::RunOptions options = showOptions(nullptr);
         options.frameSink = &sink;
         options.audioSink = &sink;
+        options.hold = vpc::fromSeconds(3);  // as --render does by default
+        options.holdStarts = [&sink](vpc::Machine&, vpc::Time from, vpc::Time until) {
+            sink.fadeOut(from, until);
+        };
         const auto run = frontends::runShowOnce(assets::defaultPack(), options);
-        sink.finish(run.endTime);
-        virtualSeconds += vpc::toSeconds(run.endTime);
+        sink.finish(run.shownUntil);
+        virtualSeconds += vpc::toSeconds(run.shownUntil);
+        pictures += double(sink.picturesEncoded());
         // Output frame k stands at k / fps; the last one at or before the end.
-        frames += double(run.endTime * uint64_t(settings.fps) / vpc::kUnitsPerSecond + 1);
+        frames +=
+            double(run.shownUntil * uint64_t(settings.encoder.fps) / vpc::kUnitsPerSecond + 1);
     }
     fs::remove_all(dir);
     state.counters["virtual_seconds_per_second"] =
         benchmark::Counter(virtualSeconds, benchmark::Counter::kIsRate);
     state.counters["frames_per_second"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+    state.counters["pictures_encoded"] = pictures / double(state.iterations());
 }
 
 const bool kRegistered = [] {

@@ -11,33 +11,24 @@ uint8_t widen(uint8_t v) {
     return uint8_t((v << 2) | (v >> 4));
 }
 
-void renderGraphics(const vpc::Machine& m, RgbImage& out) {
+void indexedGraphics(const vpc::Machine& m, IndexedImage& out) {
     out.width = 320;
     out.height = 200;
-    out.rgb.resize(320 * 200 * 3);
     const auto& dac = m.vga().dac();
-    uint8_t lut[256][3];
-    for (int i = 0; i < 256; ++i) {
-        for (int c = 0; c < 3; ++c) lut[i][c] = widen(dac[i * 3 + c]);
-    }
+    for (int i = 0; i < 768; ++i) out.palette[i] = widen(dac[i]);
     const uint8_t* px = m.memory().data() + vpc::kGraphicsBase;
-    uint8_t* o = out.rgb.data();
-    for (int i = 0; i < 64000; ++i, o += 3) {
-        o[0] = lut[px[i]][0];
-        o[1] = lut[px[i]][1];
-        o[2] = lut[px[i]][2];
-    }
+    out.index.assign(px, px + 64000);
 }
 
-void renderText(const vpc::Machine& m, uint64_t frame, RgbImage& out) {
+void indexedText(const vpc::Machine& m, uint64_t frame, IndexedImage& out) {
     out.width = 720;
     out.height = 400;
-    out.rgb.assign(720 * 400 * 3, 0);
+    out.index.resize(720 * 400);
     const auto& dac = m.vga().dac();
-    uint8_t colour[16][3];
+    out.palette.fill(0);
     for (int c = 0; c < 16; ++c) {
         const int reg = vpc::Vga::textColourRegister(c);
-        for (int k = 0; k < 3; ++k) colour[c][k] = widen(dac[reg * 3 + k]);
+        for (int k = 0; k < 3; ++k) out.palette[c * 3 + k] = widen(dac[reg * 3 + k]);
     }
     const uint8_t* cells = m.memory().data() + vpc::kTextBase;
     const uint16_t cursor = m.memory().word(vpc::bda::kCursorPositions);
@@ -49,8 +40,8 @@ void renderText(const vpc::Machine& m, uint64_t frame, RgbImage& out) {
         for (int col = 0; col < 80; ++col) {
             const uint8_t ch = cells[(row * 80 + col) * 2];
             const uint8_t attr = cells[(row * 80 + col) * 2 + 1];
-            const uint8_t* fg = colour[attr & 0x0F];
-            const uint8_t* bg = colour[(attr >> 4) & 0x07];
+            const uint8_t fg = attr & 0x0F;
+            const uint8_t bg = (attr >> 4) & 0x07;
             const bool hidden = (attr & 0x80) && !blinkOn;
             for (int y = 0; y < 16; ++y) {
                 uint16_t bits = uint16_t(kVgaFont[ch][y] << 1);
@@ -59,13 +50,8 @@ void renderText(const vpc::Machine& m, uint64_t frame, RgbImage& out) {
                 if (cursorOn && row == cursorRow && col == cursorCol && (y == 13 || y == 14)) {
                     bits = 0x1FF;
                 }
-                uint8_t* o = out.rgb.data() + ((row * 16 + y) * 720 + col * 9) * 3;
-                for (int x = 0; x < 9; ++x, o += 3) {
-                    const uint8_t* c = (bits >> (8 - x)) & 1 ? fg : bg;
-                    o[0] = c[0];
-                    o[1] = c[1];
-                    o[2] = c[2];
-                }
+                uint8_t* o = out.index.data() + (row * 16 + y) * 720 + col * 9;
+                for (int x = 0; x < 9; ++x) o[x] = (bits >> (8 - x)) & 1 ? fg : bg;
             }
         }
     }
@@ -73,11 +59,25 @@ void renderText(const vpc::Machine& m, uint64_t frame, RgbImage& out) {
 
 }  // namespace
 
-void renderDisplay(const vpc::Machine& machine, uint64_t frame, RgbImage& out) {
+void displayIndexed(const vpc::Machine& machine, uint64_t frame, IndexedImage& out) {
     if (machine.vga().mode() == 0x13) {
-        renderGraphics(machine, out);
+        indexedGraphics(machine, out);
     } else {
-        renderText(machine, frame, out);
+        indexedText(machine, frame, out);
+    }
+}
+
+void renderDisplay(const vpc::Machine& machine, uint64_t frame, RgbImage& out) {
+    IndexedImage indexed;
+    displayIndexed(machine, frame, indexed);
+    out.width = indexed.width;
+    out.height = indexed.height;
+    out.rgb.resize(indexed.index.size() * 3);
+    uint8_t* o = out.rgb.data();
+    for (const uint8_t i : indexed.index) {
+        *o++ = indexed.palette[i * 3];
+        *o++ = indexed.palette[i * 3 + 1];
+        *o++ = indexed.palette[i * 3 + 2];
     }
 }
 

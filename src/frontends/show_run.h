@@ -24,6 +24,10 @@ struct RunOptions {
     vpc::FrameSink* frameSink = nullptr;
     vpc::AudioSink* audioSink = nullptr;
     bool soundBlaster = true;  // false: no card answers at 0x220
+    // After a program that exits: the machine idles this long at the DOS prompt with the exit
+    // screen on show, as a render holds its last picture. holdStarts is told when it begins.
+    vpc::Time hold = 0;
+    std::function<void(vpc::Machine&, vpc::Time from, vpc::Time until)> holdStarts;
     // The machine switches off at the next frame once this holds non-zero (output::stopFlag()).
     const volatile std::sig_atomic_t* stop = nullptr;
     // The frame sink sees the run from this moment on (StartAtGate); the audio sinks are told
@@ -37,7 +41,8 @@ constexpr uint16_t kSpaceKey = 0x3920;
 
 struct ShowRunResult {
     vpc::RunResult result;
-    vpc::Time endTime = 0;
+    vpc::Time endTime = 0;            // when the program ended
+    vpc::Time shownUntil = 0;         // the end of the hold (endTime without one)
     std::vector<uint8_t> textScreen;  // the 4,000 bytes of colour text memory at the end
     uint8_t cursorRow = 0;
     uint8_t cursorColumn = 0;

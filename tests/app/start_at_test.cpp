@@ -104,9 +104,9 @@ TEST_F(StartAt, FromFiveMomentsThePicturesAndTheSoundAreThoseOfTheWholeRun) {
     }
 }
 
-// The number of frames of each stream of a video file, as ffprobe counts them.
+// The length in seconds of each stream of a video file, as ffprobe reads it.
 std::map<std::string, std::string> streams(const fs::path& video, const fs::path& out) {
-    run("ffprobe -v error -count_frames -show_entries stream=codec_type,nb_read_frames -of "
+    run("ffprobe -v error -show_entries stream=codec_type,duration -of "
         "csv=p=0 " +
         quote(video) + " >" + quote(out));
     std::map<std::string, std::string> found;
@@ -129,11 +129,10 @@ TEST_F(StartAt, ARenderFromAMomentWithATimeLimitIsAClipOfThatLength) {
     const auto found = streams(dir_ / "clip.mp4", dir_ / "probe");
     ASSERT_TRUE(found.count("video"));
     ASSERT_TRUE(found.count("audio"));
-    // 6 s at 10 frames a second; the file holds one picture fewer than the encoder is given (the
-    // muxer leaves the last one out, in a whole run's render too).
-    EXPECT_NEAR(std::stod(found.at("video")), 60, 1);
-    // AAC frames of 1,024 samples at 48 kHz: 6 s is 281.25 of them.
-    EXPECT_NEAR(std::stod(found.at("audio")), 282, 2);
+    // 6 s at 10 frames a second (only the pictures that change are in the file, each lasting
+    // until the next), the sound within an AAC frame of 1,024 samples at 48 kHz.
+    EXPECT_NEAR(std::stod(found.at("video")), 6.0, 0.1 + 1e-6);
+    EXPECT_NEAR(std::stod(found.at("audio")), 6.0, 1024.0 / 48000 + 1e-6);
 }
 
 }  // namespace

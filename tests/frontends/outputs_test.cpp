@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -110,6 +111,8 @@ TEST(Outputs, TheSameOptionsGiveTheSameFramesAndSound) {
             options.audioSink = &sound;
             options.keys = {vpc::fromSeconds(3.5)};
             frontends::runShowOnce(assets::defaultPack(), options);
+            sound.finish();
+            frames.finish();
         }
         std::string all = slurp(wav);
         for (const auto& e : fs::directory_iterator(dir)) all += e.path().filename().string();
@@ -137,9 +140,9 @@ TEST_P(RenderLength, ARenderIsAnH264AndAacFileOfTheRunsLength) {
     {
         frontends::RenderSettings settings;
         settings.path = mp4.string();
-        settings.width = 320;
-        settings.height = 240;
-        settings.fps = kFps;
+        settings.encoder.width = 320;
+        settings.encoder.height = 240;
+        settings.encoder.fps = kFps;
         settings.progress = false;
         frontends::RenderSink render(settings);
         frontends::RunOptions options;
@@ -164,11 +167,16 @@ TEST_P(RenderLength, ARenderIsAnH264AndAacFileOfTheRunsLength) {
         const auto comma = line.find(',');
         codecs.push_back(line.substr(0, comma));
         const double duration_s = std::stod(line.substr(comma + 1));
-        // The picture within one frame of the run's length; the sound too, give or take one
-        // AAC frame of 1,024 samples at 48 kHz.
-        const double within_s =
-            line.rfind("h264", 0) == 0 ? 1.0 / kFps : 1.0 / kFps + 1024.0 / 48000;
-        EXPECT_NEAR(duration_s, length_s, within_s) << line;
+        if (line.rfind("h264", 0) == 0) {
+            // Every output frame at or before the end, and the frame after it when the last
+            // picture came after the last of those (the exit screen, presented at the end).
+            const double frames = length_s * kFps;
+            EXPECT_GE(duration_s, (std::floor(frames) + 1) / kFps - 1e-6) << line;
+            EXPECT_LE(duration_s, (std::ceil(frames) + 1) / kFps + 1e-6) << line;
+        } else {
+            // The sound within one frame, give or take one AAC frame of 1,024 samples at 48 kHz.
+            EXPECT_NEAR(duration_s, length_s, 1.0 / kFps + 1024.0 / 48000) << line;
+        }
     }
     EXPECT_EQ(codecs, (std::vector<std::string>{"h264", "aac"}));
     fs::remove(mp4);

@@ -1,42 +1,72 @@
 // Writes a video file with sound through the FFmpeg libraries: H.264 pictures and AAC sound in
-// an MP4 or MKV container (chosen by the file's extension).
+// an MP4 or MKV container. Pictures come only when they change, each at its output frame
+// number; a picture lasts until the next one. The same settings and input give the same file,
+// byte for byte: the encoder runs a fixed number of threads.
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "frontends/display_image.h"
+#include "frontends/render/yuv_picture.h"
 
 struct AVFormatContext;
 struct AVCodecContext;
 struct AVStream;
 struct AVFrame;
 struct AVPacket;
-struct SwsContext;
 
 namespace frontends {
+
+// The container a file name asks for ("mp4" or "matroska"), or none for any other name.
+std::optional<std::string> renderContainerFor(const std::string& path);
+
+struct EncoderSettings {
+    std::string path;       // the file written (a temporary file: the caller renames it)
+    std::string container;  // "mp4" or "matroska"
+    int width = 1280;
+    int height = 960;
+    int fps = 60;
+    int audioRate_hz = 48000;
+    ColourMatrix matrix = ColourMatrix::bt709;
+    // x264's settings; lossless: every picture exactly as given (for quality measurements).
+    // For flat-colour pixel art the fastest preset with CABAC turned back on measured best:
+    // no deblocking keeps the pixels' edges sharp (the highest PSNR of the presets tried), CABAC
+    // takes back a third of the size, and it costs the least time (docs/performance.md).
+    std::string preset = "ultrafast";
+    std::string tune;
+    int crf = 18;
+    std::string x264Params = "cabac=1";  // more of x264's options, "key=value:key=value"
+    int threads = 4;
+    bool lossless = false;
+    bool verbose = false;  // FFmpeg's own log lines on standard error
+};
 
 class VideoEncoder {
   public:
     // Throws std::runtime_error naming the file and the problem.
-    VideoEncoder(const std::string& path, int width, int height, int fps, int audioRate_hz);
+    explicit VideoEncoder(const EncoderSettings& settings);
     ~VideoEncoder();
     VideoEncoder(const VideoEncoder&) = delete;
     VideoEncoder& operator=(const VideoEncoder&) = delete;
 
-    void addPicture(const RgbImage& image);  // exactly width x height
-    void addSound(std::span<const int16_t> samples);
-    void finish();
+    // The picture shown from output frame `frame` on (frames only grow).
+    void addPicture(const YuvPicture& picture, int64_t frame);
+    void addSound(std::span<const float> samples);  // -1 to 1
+    // Ends the file after `frames` output frames: the last picture lasts to there.
+    void finish(int64_t frames);
+    int64_t picturesEncoded() const { return encoded_; }
 
   private:
     void sendVideo(AVFrame* frame);
     void sendAudio(AVFrame* frame);
     void drain(AVCodecContext* codec, AVStream* stream);
-    void fail(const std::string& what, int error) const;
+    [[noreturn]] void fail(const std::string& what, int error) const;
 
-    std::string path_;
+    EncoderSettings settings_;
     AVFormatContext* format_ = nullptr;
     AVCodecContext* video_ = nullptr;
     AVCodecContext* audio_ = nullptr;
@@ -45,10 +75,12 @@ class VideoEncoder {
     AVFrame* picture_ = nullptr;
     AVFrame* sound_ = nullptr;
     AVPacket* packet_ = nullptr;
-    SwsContext* sws_ = nullptr;
-    int64_t pictures_ = 0;
+    int64_t lastFrame_ = -1;
+    int64_t endFrame_ = -1;   // known once finishing
+    std::set<int64_t> sent_;  // frame numbers of pictures given, for each packet's duration
+    int64_t encoded_ = 0;
     int64_t samples_ = 0;
-    std::vector<int16_t> pending_;
+    std::vector<float> pending_;
     bool finished_ = false;
 };
 

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Compares x264 settings for the render: for each row, the wall time of rendering the built-in
+# show (default 1280x960, 60 fps, the 3 s hold), the CPU time (user+system) of a second render
+# with the same settings, the file's size, and the PSNR of its pictures
+# against a lossless render of the same pictures. Also checks that the file plays and that two
+# renders with the same settings are byte-identical.
+#   bash bench/render_quality.sh [TRIAL_BINARY] [ROWS...]   ROW = preset:tune:crf[:x264-params]
+# x264-params are written with commas for colons, e.g. ultrafast:none:18:cabac=1,deblock=0,0
+# Example: bash bench/render_quality.sh build/bench/dialtone_render_trial superfast:none:18
+set -euo pipefail
+trial=${1:-build/bench/dialtone_render_trial}
+shift || true
+rows=("$@")
+if [ ${#rows[@]} -eq 0 ]; then
+  rows=(ultrafast:none:18 superfast:none:18 veryfast:none:18 veryfast:animation:18
+        faster:animation:18 fast:animation:18 veryfast:animation:23)
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+size=${RENDER_SIZE:-1280x960}
+
+"$trial" "$work/lossless.mp4" --lossless --preset ultrafast --tune none --size "$size" >/dev/null
+printf '%-36s %7s %10s %10s %9s %9s %s\n' settings wall_s cpu_s bytes psnr_y psnr_avg identical
+for row in "${rows[@]}"; do
+  IFS=: read -r preset tune crf params <<<"$row"
+  args=(--preset "$preset" --tune "$tune" --crf "$crf" --size "$size")
+  [ -n "${params:-}" ] && args+=(--x264 "${params//,/:}")
+  wall=$("$trial" "$work/a.mp4" "${args[@]}")
+  cpu=$( { /usr/bin/time -f '%U+%S' "$trial" "$work/b.mp4" "${args[@]}" >/dev/null; } 2>&1 | tail -1)
+  ffmpeg -v error -i "$work/a.mp4" -f null - # the file plays: any error is printed and fails
+  same=no
+  cmp -s "$work/a.mp4" "$work/b.mp4" && same=yes
+  psnr=$(ffmpeg -hide_banner -i "$work/a.mp4" -i "$work/lossless.mp4" \
+    -lavfi "[0:v][1:v]psnr" -f null - 2>&1 | grep -o 'PSNR y:[^ ]* .* average:[^ ]*' | tail -1)
+  y=$(sed 's/PSNR y:\([^ ]*\).*/\1/' <<<"$psnr")
+  avg=$(sed 's/.*average:\([^ ]*\)/\1/' <<<"$psnr")
+  printf '%-36s %7s %10s %10s %9s %9s %s\n' "$row" "$wall" "$cpu" "$(stat -c %s "$work/a.mp4")" \
+    "$y" "$avg" "$same"
+done

@@ -1,0 +1,334 @@
+// The render path: the colour conversion and scaling in our own code, and what a render file
+// holds (read back with ffprobe and ffmpeg, skipped when they are missing).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "assets/default_pack.h"
+#include "frontends/render/render_sink.h"
+#include "frontends/render/yuv_picture.h"
+#include "frontends/show_run.h"
+#include "vpc/dos/time_of_day.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using frontends::ColourMatrix;
+using frontends::IndexedImage;
+using frontends::YuvConverter;
+using frontends::YuvPicture;
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+fs::path scratch(const std::string& name) {
+    const fs::path p =
+        fs::temp_directory_path() / ("dialtone-render-" + std::to_string(::getpid()) + "-" + name);
+    fs::remove_all(p);
+    return p;
+}
+
+std::string run(const std::string& command) {
+    std::string out;
+    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+bool haveFfmpeg() {
+    return std::system("ffmpeg -version >/dev/null 2>&1") == 0 &&
+           std::system("ffprobe -version >/dev/null 2>&1") == 0;
+}
+
+IndexedImage image(int w, int h, std::vector<uint8_t> index,
+                   std::initializer_list<std::array<uint8_t, 3>> colours) {
+    IndexedImage im;
+    im.width = w;
+    im.height = h;
+    im.index = std::move(index);
+    int i = 0;
+    for (const auto& c : colours) {
+        for (int k = 0; k < 3; ++k) im.palette[size_t(i * 3 + k)] = c[size_t(k)];
+        ++i;
+    }
+    return im;
+}
+
+TEST(YuvConverter, ColoursInBothMatrices) {
+    struct Row {
+        const char* name;
+        ColourMatrix matrix;
+        std::array<uint8_t, 3> rgb;
+        int y, cb, cr;
+    };
+    // Limited range: black 16, white 235, the chroma of greys 128.
+    const Row rows[] = {
+        {"black 601", ColourMatrix::bt601, {0, 0, 0}, 16, 128, 128},
+        {"white 601", ColourMatrix::bt601, {255, 255, 255}, 235, 128, 128},
+        {"red 601", ColourMatrix::bt601, {255, 0, 0}, 81, 90, 240},
+        {"blue 601", ColourMatrix::bt601, {0, 0, 255}, 41, 240, 110},
+        {"red 709", ColourMatrix::bt709, {255, 0, 0}, 63, 102, 240},
+        {"green 709", ColourMatrix::bt709, {0, 255, 0}, 173, 42, 26},
+        {"grey 709", ColourMatrix::bt709, {170, 170, 170}, 162, 128, 128},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        YuvConverter converter(2, 2, r.matrix);
+        YuvPicture out;
+        converter.convert(image(1, 1, {0}, {r.rgb}), out);
+        EXPECT_EQ(out.y, (std::vector<uint8_t>(4, uint8_t(r.y))));
+        EXPECT_EQ(out.cb, (std::vector<uint8_t>{uint8_t(r.cb)}));
+        EXPECT_EQ(out.cr, (std::vector<uint8_t>{uint8_t(r.cr)}));
+    }
+}
+
+TEST(YuvConverter, ScalesByNearestPixelAndAveragesChromaAcrossBoundaries) {
+    // Two rows of two colours: white over red, 2 x 2 pixels scaled to 4 x 6. Each source row
+    // covers three output rows, so the middle chroma row straddles the boundary.
+    const IndexedImage in = image(2, 2, {0, 1, 1, 0}, {{255, 255, 255}, {255, 0, 0}});
+    YuvConverter converter(4, 6, ColourMatrix::bt601);
+    YuvPicture out;
+    converter.convert(in, out);
+    const std::vector<uint8_t> expectY = {235, 235, 81,  81,  235, 235, 81,  81,
+                                          235, 235, 81,  81,  81,  81,  235, 235,
+                                          81,  81,  235, 235, 81,  81,  235, 235};
+    EXPECT_EQ(out.y, expectY);
+    // Chroma rows: all row 0; half row 0 and half row 1; all row 1. White's Cb 128, red's 90:
+    // the straddling blocks hold (128 + 90) / 2 = 109.
+    EXPECT_EQ(out.cb, (std::vector<uint8_t>{128, 90, 109, 109, 90, 128}));
+    EXPECT_EQ(out.cr, (std::vector<uint8_t>{128, 240, 184, 184, 240, 128}));
+
+    // One source pixel wide chroma blocks (320 to 320 is no horizontal scale): the mean of two.
+    YuvConverter narrow(2, 2, ColourMatrix::bt601);
+    narrow.convert(image(2, 1, {0, 1}, {{255, 255, 255}, {255, 0, 0}}), out);
+    EXPECT_EQ(out.y, (std::vector<uint8_t>{235, 81, 235, 81}));
+    EXPECT_EQ(out.cb, (std::vector<uint8_t>{109}));
+}
+
+TEST(RenderSize, WholeMultiplesOf320By240) {
+    struct Row {
+        const char* text;
+        bool ok;
+    };
+    const Row rows[] = {{"320x240", true},    {"1280x960", true},  {"2560x1920", true},
+                        {"640x240", false},   {"1280x720", false}, {"300x225", false},
+                        {"2880x2160", false}, {"1280", false},     {"1280x960x", false},
+                        {"-320x-240", false}, {"", false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text);
+        int w = 0, h = 0;
+        const auto problem = frontends::parseRenderSize(r.text, w, h);
+        EXPECT_EQ(!problem, r.ok) << (problem ? *problem : "");
+        if (r.ok) {
+            EXPECT_EQ(std::to_string(w) + "x" + std::to_string(h), r.text);
+        }
+    }
+}
+
+struct RenderedShow {
+    frontends::ShowRunResult run;
+    std::vector<uint8_t> exitLuma;  // the exit screen as the converter makes it
+};
+
+RenderedShow renderShow(const fs::path& file, double hold_s, bool lossless) {
+    frontends::RenderSettings settings;
+    settings.path = file.string();
+    settings.encoder.width = 320;
+    settings.encoder.height = 240;
+    settings.encoder.fps = 30;
+    settings.encoder.lossless = lossless;
+    settings.progress = false;
+    RenderedShow out;
+    frontends::RenderSink render(settings);
+    frontends::RunOptions options;
+    options.startTicks = vpc::ticksForTimeOfDay(4320030);
+    options.frameSink = &render;
+    options.audioSink = &render;
+    options.hold = vpc::fromSeconds(hold_s);
+    options.holdStarts = [&](vpc::Machine& m, vpc::Time from, vpc::Time until) {
+        render.fadeOut(from, until);
+        IndexedImage screen;
+        frontends::displayIndexed(m, vpc::Vga::frameAtOrAfter(m.now()) + 16, screen);
+        YuvConverter converter(320, 240, ColourMatrix::bt601);
+        YuvPicture yuv;
+        converter.convert(screen, yuv);
+        out.exitLuma = yuv.y;
+    };
+    out.run = frontends::runShowOnce(assets::defaultPack(), options);
+    render.finish(out.run.shownUntil);
+    return out;
+}
+
+// The luma of the picture on show at `at_s`, decoded by ffmpeg.
+std::string lumaAt(const fs::path& file, double at_s) {
+    char at[32];
+    std::snprintf(at, sizeof at, "%.3f", at_s);
+    const std::string yuv = run("ffmpeg -v error -ss " + std::string(at) + " -i " + file.string() +
+                                " -frames:v 1 -f rawvideo -pix_fmt yuv420p -");
+    return yuv.substr(0, std::min<size_t>(yuv.size(), 320 * 240));
+}
+
+double psnr(const std::string& a, const std::vector<uint8_t>& b) {
+    if (a.size() != b.size()) return 0;
+    double sum = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const double d = double(uint8_t(a[i])) - double(b[i]);
+        sum += d * d;
+    }
+    return sum == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / (sum / double(a.size())));
+}
+
+TEST(RenderFile, EndsOnTheExitScreenForTheHoldWithTagsAndItsSoundFaded) {
+    if (!haveFfmpeg()) GTEST_SKIP() << "no ffmpeg";
+    const fs::path mp4 = scratch("hold.mp4");
+    const RenderedShow show = renderShow(mp4, 2.0, false);
+    ASSERT_EQ(show.run.result.end, vpc::RunResult::End::exited);
+    ASSERT_FALSE(show.exitLuma.empty());
+    const double end_s = vpc::toSeconds(show.run.endTime);
+    EXPECT_NEAR(vpc::toSeconds(show.run.shownUntil) - end_s, 2.0, 1e-3);
+
+    // Colour tags (BT.601 below 720 lines), the index before the media data.
+    EXPECT_EQ(run("ffprobe -v error -select_streams v -show_entries "
+                  "stream=color_space,color_primaries,color_transfer,color_range -of csv=p=0 " +
+                  mp4.string()),
+              "tv,smpte170m,smpte170m,smpte170m\n");
+    const std::string bytes = slurp(mp4);
+    ASSERT_NE(bytes.find("moov"), std::string::npos);
+    EXPECT_LT(bytes.find("moov"), bytes.find("mdat"));
+
+    // The video lasts the show and the hold; the exit screen is on show through the hold and
+    // in the last frame, while a moment before the end the show's picture was something else.
+    const double duration_s =
+        std::stod(run("ffprobe -v error -select_streams v -show_entries "
+                      "format=duration -of csv=p=0 " +
+                      mp4.string()));
+    EXPECT_NEAR(duration_s, end_s + 2.0, 2.0 / 30);
+    for (const double at : {end_s + 0.1, end_s + 1.0, duration_s - 0.05}) {
+        SCOPED_TRACE(at);
+        EXPECT_GT(psnr(lumaAt(mp4, at), show.exitLuma), 35.0);
+    }
+    EXPECT_LT(psnr(lumaAt(mp4, end_s - 3.0), show.exitLuma), 20.0);
+
+    // The sound: its last tenth of a second is near silence, as the fade ends there.
+    const std::string pcm =
+        run("ffmpeg -v error -sseof -0.1 -i " + mp4.string() + " -f s16le -ac 1 -ar 48000 -");
+    ASSERT_GT(pcm.size(), 1000u);
+    int peak = 0;
+    for (size_t i = 0; i + 1 < pcm.size(); i += 2) {
+        int16_t v;
+        std::memcpy(&v, pcm.data() + i, 2);
+        peak = std::max(peak, std::abs(int(v)));
+    }
+    EXPECT_LT(peak, 1000);
+    fs::remove(mp4);
+}
+
+TEST(RenderFile, TwoRendersAreIdenticalPlayAndStayCloseToALosslessRender) {
+    if (!haveFfmpeg()) GTEST_SKIP() << "no ffmpeg";
+    const fs::path a = scratch("a.mkv"), b = scratch("b.mkv"), lossless = scratch("lossless.mkv");
+    renderShow(a, 1.0, false);
+    renderShow(b, 1.0, false);
+    renderShow(lossless, 1.0, true);
+    EXPECT_TRUE(slurp(a) == slurp(b)) << "two renders differ";
+    EXPECT_EQ(run("ffmpeg -v error -i " + a.string() + " -f null - 2>&1"), "");
+    const std::string log = run("ffmpeg -hide_banner -i " + a.string() + " -i " +
+                                lossless.string() + " -lavfi '[0:v][1:v]psnr' -f null - 2>&1");
+    const auto at = log.find("average:");
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_GE(std::stod(log.substr(at + 8)), 50.0) << log.substr(at);
+    for (const auto& f : {a, b, lossless}) fs::remove(f);
+}
+
+TEST(RenderFile, ASinkEndedBeforeFinishLeavesNoFile) {
+    const fs::path dir = scratch("unfinished");
+    fs::create_directories(dir);
+    {
+        frontends::RenderSettings settings;
+        settings.path = (dir / "cut.mp4").string();
+        settings.encoder.width = 320;
+        settings.encoder.height = 240;
+        settings.progress = false;
+        frontends::RenderSink render(settings);
+        frontends::RunOptions options;
+        options.frameSink = &render;
+        options.audioSink = &render;
+        options.timeLimit = vpc::fromSeconds(1);
+        frontends::runShowOnce(assets::defaultPack(), options);
+    }
+    EXPECT_TRUE(fs::is_empty(dir));
+    fs::remove_all(dir);
+}
+
+// The dialtone program's render options, refused before anything is opened or written.
+TEST(RenderOptions, RefusedBeforeAnyFileIsMade) {
+    const std::string dialtone = std::string(DIALTONE_BINARY_DIR) + "/src/app/dialtone";
+    const fs::path dir = scratch("options");
+    fs::create_directories(dir / "folder.mp4");
+    struct Row {
+        const char* args;
+        const char* says;
+    };
+    const Row rows[] = {
+        {"--render show.webm", ".mp4 or .mkv"},
+        {"--render show.avi", ".mp4 or .mkv"},
+        {"--render show", ".mp4 or .mkv"},
+        {"--render folder.mp4", "not a regular file"},
+        {"--render missing/show.mp4", "missing/show.mp4"},
+        {"--render show.mp4 --wav sound.wav", "--wav"},
+        {"--render show.mp4 --size 1000x700", "--size"},
+        {"--render show.mp4 --size 640x240", "--size"},
+        {"--render show.mp4 --hold nan", "--hold"},
+        {"--render show.mp4 --hold -1", "--hold"},
+        {"--render show.mp4 --hold inf", "--hold"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.args);
+        const std::string out = run("cd " + dir.string() + " && " + dialtone + " " + r.args +
+                                    " --trace run.jsonl 2>&1; echo status $?");
+        EXPECT_NE(out.find(r.says), std::string::npos) << out;
+        EXPECT_NE(out.find("status 2"), std::string::npos) << out;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << "one line of message:\n" << out;
+        size_t entries = 0;
+        for (const auto& e : fs::directory_iterator(dir)) {
+            ++entries;
+            EXPECT_EQ(e.path().filename(), "folder.mp4");
+        }
+        EXPECT_EQ(entries, 1u);
+    }
+    fs::remove_all(dir);
+}
+
+TEST(RenderOptions, ARenderPrintsNoLibraryLinesAndEndsOnTheLastPicture) {
+    if (!haveFfmpeg()) GTEST_SKIP() << "no ffmpeg";
+    const std::string dialtone = std::string(DIALTONE_BINARY_DIR) + "/src/app/dialtone";
+    const fs::path dir = scratch("cli");
+    fs::create_directories(dir);
+    // Cut short by the time limit: no hold, one line from dialtone and nothing from FFmpeg.
+    const std::string out = run("cd " + dir.string() + " && " + dialtone +
+                                " --render Cut.MKV --size 320x240 --time-limit 1 2>&1 "
+                                ">/dev/null; echo status $?");
+    EXPECT_EQ(out, "dialtone: stopped at the time limit, 1 s into the run\nstatus 0\n");
+    EXPECT_EQ(run("ffmpeg -v error -i " + (dir / "Cut.MKV").string() + " -f null - 2>&1"), "");
+    const std::string duration = run("ffprobe -v error -show_entries format=duration -of csv=p=0 " +
+                                     (dir / "Cut.MKV").string());
+    ASSERT_FALSE(duration.empty());
+    EXPECT_NEAR(std::stod(duration), 1.0, 0.05);
+    fs::remove_all(dir);
+}
+
+}  // namespace
