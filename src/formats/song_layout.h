@@ -27,6 +27,8 @@ inline constexpr uint16_t kSongInstrumentNameAt = 2;  // the 9-byte name inside 
 inline constexpr uint16_t kSongTempoEventBytes = 6;   // time, float multiplier
 inline constexpr uint16_t kSongVolumeEventBytes = 6;  // time, float multiplier
 inline constexpr uint16_t kSongPitchEventBytes = 6;   // time, float bend
+static_assert(kSongTempoEventBytes == kSongVolumeEventBytes &&
+              kSongVolumeEventBytes == kSongPitchEventBytes);
 // A note track's position is signed 16-bit.
 inline constexpr int32_t kSongMaxTrackTicks = 32767;
 // The notes the pitch table covers: block 0 to 7 of twelve semitones.

@@ -60,7 +60,7 @@ std::optional<PackProblem> walkNoteTrack(Walker& w, std::span<const uint8_t> son
     while (total < static_cast<uint32_t>(v.noteTrackTicks)) {
         const size_t at = w.pos();
         if (auto p = w.skip(kNoteEventBytes, "the note events")) return p;
-        total += pack::readU16(song, at + 2);
+        total += pack::readU16(song, at + formats::kSongNoteDurationAt);
         ++v.noteEventCount;
         if (total > static_cast<uint32_t>(kMaxTrackTicks)) {
             return w.fail(at, "note durations add up to " + std::to_string(total) +

@@ -10,18 +10,20 @@
 #include <optional>
 #include <span>
 
+#include "formats/song_layout.h"
 #include "pack/pack_problem.h"
 
 namespace pack {
 
-constexpr int kSongVoices = 11;
-constexpr size_t kSongHeaderBytes = 201;
-constexpr size_t kTrackNameBytes = 15;
-constexpr size_t kNoteEventBytes = 4;
-constexpr size_t kInstrumentEventBytes = 14;
-constexpr size_t kFloatEventBytes = 6;  // tempo, volume and pitch events
-constexpr size_t kModeOffset = 53;
-constexpr int32_t kMaxTrackTicks = 32767;  // note track positions are signed 16-bit
+// The layout is formats/song_layout.h.
+constexpr int kSongVoices = formats::kSongVoices;
+constexpr size_t kSongHeaderBytes = formats::kSongHeaderBytes;
+constexpr size_t kTrackNameBytes = formats::kSongTrackNameBytes;
+constexpr size_t kNoteEventBytes = formats::kSongNoteEventBytes;
+constexpr size_t kInstrumentEventBytes = formats::kSongInstrumentEventBytes;
+constexpr size_t kFloatEventBytes = formats::kSongTempoEventBytes;  // tempo, volume and pitch
+constexpr size_t kModeOffset = formats::kSongModeAt;
+constexpr int32_t kMaxTrackTicks = formats::kSongMaxTrackTicks;  // positions are signed 16-bit
 
 struct SongVoiceTracks {
     int16_t noteTrackTicks = 0;

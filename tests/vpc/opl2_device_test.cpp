@@ -1,6 +1,7 @@
 // The OPL2 on the I/O bus: register writes land on the sample their time falls in.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "vpc/devices/opl2/opl2_device.h"
@@ -54,7 +55,7 @@ struct WriteTimeCase {
 
 class Opl2DeviceWriteTime : public ::testing::TestWithParam<WriteTimeCase> {};
 
-TEST_P(Opl2DeviceWriteTime, KeyOnIsHeardFromTheNextSample) {
+TEST_P(Opl2DeviceWriteTime, KeyOnIsHeardFromTheSecondSample) {
     const WriteTimeCase c = GetParam();
     const Time t = c.sample * kOplSamplePeriod + c.into;
     Opl2Device dev;
@@ -80,8 +81,11 @@ TEST_P(Opl2DeviceWriteTime, KeyOnIsHeardFromTheNextSample) {
 
     ASSERT_EQ(out.size(), expected.size());
     EXPECT_EQ(out, expected);
-    for (uint64_t k = 0; k <= c.sample; ++k) ASSERT_EQ(out[k], 0) << "sample " << k;
-    EXPECT_NE(out[c.sample + 1], 0) << "the note starts on the sample after the write";
+    // Before the key-on the channel's silent operators give 0 or -1; the sample after the write
+    // starts the attack (phase 0, still at full attenuation), the one after that is heard.
+    for (uint64_t k = 0; k <= c.sample; ++k) ASSERT_LE(std::abs(out[k]), 1) << "sample " << k;
+    EXPECT_EQ(out[c.sample + 1], 0);
+    EXPECT_GT(out[c.sample + 2], 100) << "the note is heard on the second sample after the write";
 }
 
 INSTANTIATE_TEST_SUITE_P(Times, Opl2DeviceWriteTime,

@@ -80,12 +80,17 @@ INSTANTIATE_TEST_SUITE_P(Rates, Opl2AttackTime,
                                            TimeCase{9, 3, 6.24}, TimeCase{10, 0, 5.52},
                                            TimeCase{11, 2, 1.84}, TimeCase{12, 0, 1.40}));
 
+// The envelope takes a key-on from the sample after the write: at rate 15 that sample still
+// plays at full attenuation and the next at full level.
 TEST(Opl2Attack, RateFifteenIsImmediateAndRateZeroNeverStarts) {
     vpc::Opl2Chip chip;
     OperatorFields f;
     f.attack = 15;
     keyOnVoice(chip, f, 0);
+    EXPECT_EQ(attenuation(chip), vpc::Opl2Chip::kMaxAttenuation);
+    EXPECT_EQ(chip.generateSample(), 0) << "phase 0 at full attenuation";
     EXPECT_EQ(attenuation(chip), 0);
+    EXPECT_GT(chip.generateSample(), 0);
     OperatorFields still;
     still.attack = 0;
     vpc::Opl2Chip other;
@@ -95,13 +100,30 @@ TEST(Opl2Attack, RateFifteenIsImmediateAndRateZeroNeverStarts) {
     EXPECT_EQ(other.envelopeStage(carrierOffset(kChannel)), Stage::Attack);
 }
 
-// Release from full level to 96 dB. The datasheet's decay and release times are 479.5 steps of
-// each rate's period; the chip's 9-bit attenuation counts 511 steps of 0.1875 dB to reach 96 dB,
-// so it takes 6.5 % longer than the table at every rate. The bound here is 7 %.
+// Release from full level to silence. Decay, sustain and release add one unit a step below rate
+// 48, and the attenuation jumps to the maximum once it reaches 0x1F8: 504 steps. Rate 4n + k
+// steps on 4 + k of every 8 sub-steps of 2^(12 - n) samples. The datasheet's table counts 480
+// steps, so its release times are 5 % shorter than the chip's at every rate.
+double releaseSamples(int effective_rate) {
+    const int n = effective_rate >> 2;
+    return 504.0 * std::ldexp(1.0, 12 - n) * 8.0 / (4 + (effective_rate & 3));
+}
+
+long samplesToSilence(vpc::Opl2Chip& chip) {
+    long samples = 0;
+    while (attenuation(chip) < vpc::Opl2Chip::kMaxAttenuation && samples < 4000000) {
+        chip.generateSample();
+        ++samples;
+    }
+    return samples;
+}
+
 class Opl2ReleaseTime : public ::testing::TestWithParam<TimeCase> {};
 
-TEST_P(Opl2ReleaseTime, MatchesDatasheetWithinSevenPercent) {
+TEST_P(Opl2ReleaseTime, TakesFiveHundredAndFourStepsFivePercentOverTheDatasheet) {
     const TimeCase c = GetParam();
+    const int rate = c.rate * 4 + c.key_scale;
+    SCOPED_TRACE(::testing::Message() << "rate " << rate);
     vpc::Opl2Chip chip;
     OperatorFields f;
     f.release = c.rate;
@@ -111,13 +133,10 @@ TEST_P(Opl2ReleaseTime, MatchesDatasheetWithinSevenPercent) {
     writeFrequency(chip, kChannel, kKeyScale[c.key_scale].fnum, kKeyScale[c.key_scale].block,
                    false);
     ASSERT_EQ(chip.envelopeStage(carrierOffset(kChannel)), Stage::Release);
-    long samples = 0;
-    while (attenuation(chip) < vpc::Opl2Chip::kMaxAttenuation && samples < 4000000) {
-        chip.generateSample();
-        ++samples;
-    }
-    EXPECT_NEAR(double(samples) / (c.datasheet_ms * kSamplesPerDatasheetMs), 1.0, 0.07)
-        << samples << " samples";
+    const long samples = samplesToSilence(chip);
+    // Where the key-off falls in the pattern moves the first step by up to two sub-steps.
+    EXPECT_NEAR(double(samples), releaseSamples(rate), 2.0 * subStep(rate) + 1.0);
+    EXPECT_NEAR(double(samples) / (c.datasheet_ms * kSamplesPerDatasheetMs), 1.05, 0.002);
     EXPECT_TRUE(chip.silent());
 }
 
@@ -126,8 +145,92 @@ INSTANTIATE_TEST_SUITE_P(Rates, Opl2ReleaseTime,
                                            TimeCase{4, 1, 3927.04}, TimeCase{5, 0, 2455.04},
                                            TimeCase{7, 0, 613.76}, TimeCase{8, 2, 204.48},
                                            TimeCase{9, 0, 153.44}, TimeCase{10, 3, 43.84},
-                                           TimeCase{11, 0, 38.36}, TimeCase{13, 0, 9.60},
-                                           TimeCase{14, 3, 2.74}, TimeCase{15, 0, 2.40}));
+                                           TimeCase{11, 0, 38.36}));
+
+// The fast rates, where the sub-step is one sample: rates 48-59 step 1, 2 or 4 units on 4-7 of
+// every 8 samples, and rates 60-63 all step 4 units on every sample (never more), so that a
+// release from full level takes 126 samples and a decay to sustain level 15 (93 dB) 124.
+struct FastCase {
+    int rate;
+    int key_scale;
+    bool decay;  // decay to sustain level 15 instead of release to silence
+    double expected_ms;
+};
+
+class Opl2FastEnvelope : public ::testing::TestWithParam<FastCase> {};
+
+TEST_P(Opl2FastEnvelope, TimeInMilliseconds) {
+    const FastCase c = GetParam();
+    SCOPED_TRACE(::testing::Message()
+                 << (c.decay ? "decay" : "release") << " rate " << c.rate * 4 + c.key_scale);
+    vpc::Opl2Chip chip;
+    OperatorFields f;
+    f.decay = c.decay ? c.rate : 0;
+    f.sustain = c.decay ? 15 : 0;
+    f.release = c.decay ? 0 : c.rate;
+    keyOnVoice(chip, f, c.key_scale);
+    chip.generateSample();
+    ASSERT_EQ(attenuation(chip), 0);
+    long samples = 0;
+    if (c.decay) {
+        while (chip.envelopeStage(carrierOffset(kChannel)) == Stage::Decay && samples < 100000) {
+            chip.generateSample();
+            ++samples;
+        }
+        EXPECT_EQ(attenuation(chip), 496);
+    } else {
+        writeFrequency(chip, kChannel, kKeyScale[c.key_scale].fnum, kKeyScale[c.key_scale].block,
+                       false);
+        samples = samplesToSilence(chip);
+    }
+    EXPECT_NEAR(double(samples) / kSampleRate_hz * 1000.0, c.expected_ms, 0.061)
+        << samples << " samples";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rates, Opl2FastEnvelope,
+    ::testing::Values(FastCase{15, 3, false, 2.534}, FastCase{15, 2, false, 2.534},
+                      FastCase{15, 1, false, 2.534}, FastCase{15, 0, false, 2.534},
+                      FastCase{14, 3, false, 2.896}, FastCase{14, 1, false, 4.055},
+                      FastCase{14, 0, false, 5.069}, FastCase{13, 3, false, 5.793},
+                      FastCase{13, 0, false, 10.137}, FastCase{12, 0, false, 20.275},
+                      FastCase{15, 3, true, 2.494}, FastCase{15, 0, true, 2.494},
+                      FastCase{14, 2, true, 3.326}));
+
+// The last attenuation below the maximum that a release passes through: the step that reaches
+// 0x1F8 or more lands on 511 instead.
+struct JumpCase {
+    int rate;
+    int key_scale;
+    uint16_t last_below;
+};
+
+class Opl2JumpToSilence : public ::testing::TestWithParam<JumpCase> {};
+
+TEST_P(Opl2JumpToSilence, ReleasePassesStraightFromBelow0x1F8To511) {
+    const JumpCase c = GetParam();
+    SCOPED_TRACE(::testing::Message() << "rate " << c.rate * 4 + c.key_scale);
+    vpc::Opl2Chip chip;
+    OperatorFields f;
+    f.release = c.rate;
+    keyOnVoice(chip, f, c.key_scale);
+    chip.generateSample();
+    writeFrequency(chip, kChannel, kKeyScale[c.key_scale].fnum, kKeyScale[c.key_scale].block,
+                   false);
+    uint16_t last_below = 0;
+    for (long i = 0; i < 100000 && attenuation(chip) < vpc::Opl2Chip::kMaxAttenuation; ++i) {
+        last_below = attenuation(chip);
+        chip.generateSample();
+    }
+    EXPECT_EQ(attenuation(chip), vpc::Opl2Chip::kMaxAttenuation);
+    EXPECT_EQ(last_below, c.last_below);
+    EXPECT_TRUE(chip.silent()) << "a silent operator as soon as it jumps";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, Opl2JumpToSilence,
+                         ::testing::Values(JumpCase{8, 0, 503}, JumpCase{12, 3, 503},
+                                           JumpCase{13, 0, 502}, JumpCase{14, 2, 500},
+                                           JumpCase{15, 3, 500}));
 
 // The fine structure of a rate: measured on the chip, the attenuation steps of rates 36-45 come
 // at these intervals (in samples), repeating.
@@ -146,6 +249,7 @@ TEST_P(Opl2StepPattern, DecayStepsComeAtMeasuredIntervals) {
     f.decay = c.rate;
     f.sustain = 15;
     keyOnVoice(chip, f, c.key_scale);
+    chip.generateSample();  // the immediate attack
     std::vector<int> intervals;
     uint16_t last = attenuation(chip);
     int since = 0;
@@ -227,9 +331,9 @@ TEST(Opl2KeyOff, ReleasesTheNoteAndSilencesTheOutput) {
     const double early = rms(render(chip, 2048));
     EXPECT_LT(early, sounding);
     EXPECT_GT(early, 0.0);
-    render(chip, 20000);  // rate 32: 511 steps of 32 samples
+    render(chip, 20000);  // rate 32: 504 steps of 32 samples
     EXPECT_EQ(attenuation(chip), vpc::Opl2Chip::kMaxAttenuation);
-    EXPECT_EQ(rms(render(chip, 4096)), 0.0);
+    EXPECT_TRUE(onlySilentOperators(render(chip, 4096), 1));
     EXPECT_TRUE(chip.silent());
 }
 
@@ -246,6 +350,50 @@ TEST(Opl2KeyOff, ReleaseRateZeroHoldsTheLevel) {
     EXPECT_EQ(attenuation(chip), 48);
     EXPECT_FALSE(chip.silent());
 }
+
+// The envelope takes a key-on from the sample after the write: that sample plays at the level
+// the operator had, and an attack at rates 60-63 is complete from the one after, whatever the
+// level it starts from.
+struct KeyOnDelayCase {
+    int attack;
+    int key_scale;
+    bool from_sustain;  // key on again while holding sustain level 3 (attenuation 48)
+};
+
+class Opl2KeyOnDelay : public ::testing::TestWithParam<KeyOnDelayCase> {};
+
+TEST_P(Opl2KeyOnDelay, AttackIsHeardFromTheSecondSample) {
+    const KeyOnDelayCase c = GetParam();
+    SCOPED_TRACE(::testing::Message() << "attack rate " << c.attack * 4 + c.key_scale
+                                      << (c.from_sustain ? " from sustain" : " from silence"));
+    vpc::Opl2Chip chip;
+    OperatorFields f;
+    f.attack = c.attack;
+    f.decay = 15;
+    f.sustain = 3;
+    f.release = 0;
+    f.key_scale_rate = true;
+    programCarrierOnly(chip, kChannel, f);
+    const KeyScale k = kKeyScale[c.key_scale];
+    const uint16_t before = c.from_sustain ? 48 : vpc::Opl2Chip::kMaxAttenuation;
+    if (c.from_sustain) {
+        writeFrequency(chip, kChannel, k.fnum, k.block, true);
+        render(chip, 1000);
+        writeFrequency(chip, kChannel, k.fnum, k.block, false);
+        ASSERT_EQ(attenuation(chip), 48);
+    }
+    writeFrequency(chip, kChannel, k.fnum, k.block, true);
+    EXPECT_EQ(chip.envelopeStage(carrierOffset(kChannel)), Stage::Attack);
+    EXPECT_EQ(attenuation(chip), before) << "at the write";
+    chip.generateSample();
+    EXPECT_EQ(attenuation(chip), 0) << "after the first sample";
+    EXPECT_EQ(chip.envelopeStage(carrierOffset(kChannel)), Stage::Decay);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, Opl2KeyOnDelay,
+                         ::testing::Values(KeyOnDelayCase{15, 0, false},
+                                           KeyOnDelayCase{15, 3, true}, KeyOnDelayCase{15, 0, true},
+                                           KeyOnDelayCase{15, 2, false}));
 
 // A new key-on restarts the attack from the current level, not from silence.
 TEST(Opl2KeyOn, AttackStartsFromTheCurrentLevel) {

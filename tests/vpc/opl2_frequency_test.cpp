@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "vpc/devices/opl2/opl2_chip.h"
 #include "vpc/opl2_test_support.h"
@@ -15,12 +16,18 @@ struct ToneCase {
     int block;
     int multiplier_setting;
     double multiplier;  // what the setting means: 0 is one half; 11, 13 and 14 repeat neighbours
+    // The chip forms its 19-bit phase step as ((F-number << block) >> 1) times the multiple, a
+    // half being one more shift down; this is how far the truncation puts the tone below the
+    // exact F-number x 2^block x multiple, in cents.
+    double cents;
 };
 
 class Opl2FrequencyTest : public ::testing::TestWithParam<ToneCase> {};
 
 TEST_P(Opl2FrequencyTest, ToneFrequencyFollowsFnumberBlockAndMultiplier) {
     const ToneCase c = GetParam();
+    SCOPED_TRACE(::testing::Message()
+                 << "F-number " << c.fnum << " block " << c.block << " multiple " << c.multiplier);
     vpc::Opl2Chip chip;
     OperatorFields carrier;
     carrier.multiplier = c.multiplier_setting;
@@ -28,28 +35,31 @@ TEST_P(Opl2FrequencyTest, ToneFrequencyFollowsFnumberBlockAndMultiplier) {
     writeFrequency(chip, 4, c.fnum, c.block, true);
     const auto samples = render(chip, 1 << 18);  // about 5.3 seconds
 
-    const double expected =
+    const double exact =
         c.fnum * kSampleRate_hz * std::ldexp(1.0, c.block) / 1048576.0 * c.multiplier;
     const double measured = zeroCrossingFrequency(samples);
-    EXPECT_NEAR(measured / expected, 1.0, 0.001) << "expected " << expected << " Hz";
+    EXPECT_NEAR(1200.0 * std::log2(measured / exact), c.cents, 0.1) << "exact " << exact << " Hz";
 }
 
 INSTANTIATE_TEST_SUITE_P(Tones, Opl2FrequencyTest,
-                         ::testing::Values(ToneCase{0x241, 4, 1, 1.0},  // A above middle C
-                                           ToneCase{0x157, 4, 1, 1.0},  // middle C
-                                           ToneCase{0x157, 0, 1, 1.0},  // lowest block
-                                           ToneCase{0x287, 7, 1, 1.0},  // highest block
-                                           ToneCase{0x3FF, 5, 1, 1.0},  // largest F-number
-                                           ToneCase{0x200, 3, 0,
-                                                    0.5},  // multiplier 0 plays an octave down
-                                           ToneCase{0x1B1, 2, 0, 0.5},    //
-                                           ToneCase{0x1B1, 5, 2, 2.0},    //
-                                           ToneCase{0x181, 2, 7, 7.0},    //
-                                           ToneCase{0x100, 1, 10, 10.0},  //
-                                           ToneCase{0x100, 1, 11, 10.0},  // 11 plays as 10
-                                           ToneCase{0x2AA, 2, 13, 12.0},  // 13 plays as 12
-                                           ToneCase{0x0F0, 3, 14, 15.0},  // 14 plays as 15
-                                           ToneCase{0x0F0, 3, 15, 15.0}));
+                         ::testing::Values(ToneCase{0x241, 4, 1, 1.0, 0.0},     // A above middle C
+                                           ToneCase{0x157, 4, 1, 1.0, 0.0},     // middle C
+                                           ToneCase{0x157, 0, 1, 1.0, -5.05},   // 171 for 171.5
+                                           ToneCase{0x157, 0, 0, 0.5, -15.21},  // 85 for 85.75
+                                           ToneCase{0x0FF, 0, 1, 1.0, -6.80},   // 127 for 127.5
+                                           ToneCase{0x3FF, 0, 1, 1.0, -1.69},   // 511 for 511.5
+                                           ToneCase{0x1B1, 1, 0, 0.5, -4.00},   // 216 for 216.5
+                                           ToneCase{0x287, 7, 1, 1.0, 0.0},     // highest block
+                                           ToneCase{0x3FF, 5, 1, 1.0, 0.0},     // largest F-number
+                                           ToneCase{0x200, 3, 0, 0.5, 0.0},     // an octave down
+                                           ToneCase{0x1B1, 2, 0, 0.5, 0.0},     //
+                                           ToneCase{0x1B1, 5, 2, 2.0, 0.0},     //
+                                           ToneCase{0x181, 2, 7, 7.0, 0.0},     //
+                                           ToneCase{0x100, 1, 10, 10.0, 0.0},   //
+                                           ToneCase{0x100, 1, 11, 10.0, 0.0},   // 11 plays as 10
+                                           ToneCase{0x2AA, 2, 13, 12.0, 0.0},   // 13 plays as 12
+                                           ToneCase{0x0F0, 3, 14, 15.0, 0.0},   // 14 plays as 15
+                                           ToneCase{0x0F0, 3, 15, 15.0, 0.0}));
 
 // Vibrato swings the pitch by about 14 cents (0xBD bit 6 set) or 7 cents. The swing is the
 // F-number's top three bits (or half of them), so it is 1/128 of the F-number (13.5 cents) when

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "vpc/devices/opl2/opl2_chip.h"
 #include "vpc/opl2_test_support.h"
@@ -110,5 +112,61 @@ TEST(Opl2Tremolo, OperatorsWithoutTheBitAreSteady) {
     const auto b = render(chip, 6720);
     EXPECT_NEAR(decibels(rms(a), rms(b)), 0.0, 0.01);
 }
+
+// The negative half of the wave is the one's complement of the positive: at 0 dB the sine runs
+// from +4,084 to -4,085, and an operator at full attenuation gives 0 in the positive half and -1
+// in the negative one, which a carrier's phase and the modulator's feedback see. Channel 0 at
+// F-number 0x200, block 4 moves 8 phase positions a sample: the negative half is samples 64-127
+// of every 128.
+struct SignCase {
+    const char* name;
+    bool carrier_heard;  // carrier at total level 0; otherwise both operators silent
+    int connection;
+    int feedback;
+    std::vector<std::pair<int, int>> samples;  // sample number, value
+};
+
+class Opl2Sign : public ::testing::TestWithParam<SignCase> {};
+
+TEST_P(Opl2Sign, NegativeHalfIsTheOnesComplement) {
+    const SignCase c = GetParam();
+    SCOPED_TRACE(c.name);
+    vpc::Opl2Chip chip;
+    OperatorFields silent;
+    silent.attack = 0;
+    writeOperator(chip, modulatorOffset(0), silent);
+    writeOperator(chip, carrierOffset(0), c.carrier_heard ? OperatorFields{} : silent);
+    chip.writeRegister(0xC0, static_cast<uint8_t>(c.feedback << 1 | c.connection));
+    writeFrequency(chip, 0, 0x200, 4, true);
+    const auto out = render(chip, 400);
+    for (const auto& [n, value] : c.samples) {
+        EXPECT_EQ(out[size_t(n)], value) << "sample " << n;
+        EXPECT_EQ(out[size_t(n + 128)], value) << "sample " << n + 128;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Probes, Opl2Sign,
+    ::testing::Values(
+        // The silent modulator's -1 moves the carrier back one position in the second half:
+        // 45 degrees (index 128) +2,896, the peak +4,084, the trough at index 767 -4,085.
+        SignCase{"sine at 0 dB", true, 0, 0, {{16, 2896}, {32, 4084}, {96, -4085}}},
+        // Silent carrier modulated by a silent modulator: the carrier's negative half starts
+        // one sample late (sample 64 reads index 511).
+        SignCase{"silent, FM", false, 0, 0, {{63, 0}, {64, 0}, {65, -1}, {127, -1}, {129, 0}}},
+        SignCase{
+            "silent, additive", false, 1, 0, {{63, 0}, {64, -2}, {65, -2}, {127, -2}, {129, 0}}},
+        // Feedback 7 halves the sum of the last two outputs: -1 and -1 give -1, so the
+        // modulator reads index 1,023 at sample 128 and stays negative one sample longer.
+        SignCase{"silent, additive, feedback 7",
+                 false,
+                 1,
+                 7,
+                 {{63, 0}, {64, -2}, {127, -2}, {128, -1}, {129, 0}}},
+        SignCase{"silent, FM, feedback 7",
+                 false,
+                 0,
+                 7,
+                 {{64, 0}, {65, -1}, {127, -1}, {128, -1}, {129, 0}}}));
 
 }  // namespace

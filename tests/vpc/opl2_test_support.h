@@ -73,6 +73,15 @@ inline double rms(const std::vector<int16_t>& s) {
     return s.empty() ? 0.0 : std::sqrt(sum / double(s.size()));
 }
 
+// True when the output is no more than what `operators` silent operators give: each is 0 in the
+// positive half of its wave and -1 (the one's complement of 0) in the negative half.
+inline bool onlySilentOperators(const std::vector<int16_t>& s, int operators) {
+    for (int16_t v : s) {
+        if (v > 0 || v < -operators) return false;
+    }
+    return true;
+}
+
 inline double energy(const std::vector<int16_t>& s) {
     double sum = 0;
     for (int16_t v : s) sum += double(v) * v;

@@ -101,7 +101,7 @@ TEST(Opl2Connection, AdditiveHearsTheModulatorFrequencyModulationDoesNot) {
         if (connection == 1) {
             EXPECT_GT(level, 2000.0);
         } else {
-            EXPECT_EQ(level, 0.0);
+            EXPECT_TRUE(onlySilentOperators(render(chip, 8192), 1));
         }
     }
 }
@@ -121,9 +121,10 @@ TEST(Opl2Connection, ModulatorChangesTheTimbreButNotThePitch) {
     writeFrequency(fm, 0, kPeriodFnum, kPeriodBlock, true);
     const auto modulated = render(fm, 1 << 14);
     EXPECT_NE(modulated, sine);
-    EXPECT_TRUE(repeatsEvery(sine, kPeriod, 0));
-    EXPECT_TRUE(repeatsEvery(modulated, kPeriod, 0));
-    EXPECT_FALSE(repeatsEvery(modulated, kPeriod / 2, 0));
+    // From the second sample on: the first plays at full attenuation.
+    EXPECT_TRUE(repeatsEvery(sine, kPeriod, 1));
+    EXPECT_TRUE(repeatsEvery(modulated, kPeriod, 1));
+    EXPECT_FALSE(repeatsEvery(modulated, kPeriod / 2, 1));
 }
 
 // Feedback 0 leaves the modulator a sine; each step up changes its shape more, at the same pitch.
@@ -183,16 +184,19 @@ TEST_P(Opl2Rhythm, DrumSoundsOnlyInRhythmModeAndThroughItsOperator) {
         EXPECT_EQ(chip.envelopeStage(c.offset), vpc::Opl2Chip::EnvelopeStage::Release);
     }
     {
+        // Rhythm mode off: the key bits do nothing; channels 6-8 are three silent carriers.
         vpc::Opl2Chip chip;
         programDrums(chip, 0xFF);
-        chip.writeRegister(0xBD, c.key_bit);  // rhythm mode off: the key bits do nothing
-        EXPECT_EQ(rms(render(chip, 8192)), 0.0) << c.name << " without rhythm mode";
+        chip.writeRegister(0xBD, c.key_bit);
+        EXPECT_TRUE(onlySilentOperators(render(chip, 8192), 3)) << c.name << " without rhythm mode";
     }
     {
+        // The five drums silent, each doubled.
         vpc::Opl2Chip chip;
         programDrums(chip, c.offset);
         chip.writeRegister(0xBD, static_cast<uint8_t>(0x20 | c.key_bit));
-        EXPECT_EQ(rms(render(chip, 8192)), 0.0) << c.name << " with its operator silent";
+        EXPECT_TRUE(onlySilentOperators(render(chip, 8192), 10))
+            << c.name << " with its operator silent";
     }
 }
 
@@ -259,7 +263,16 @@ TEST(Opl2Rhythm, BassDrumAndTomTomAreTheirOperatorsDoubled) {
         const auto drum = render(drums, 4096);
         ASSERT_GT(rms(reference), 500.0);
         for (size_t i = 0; i < drum.size(); ++i) {
-            ASSERT_EQ(drum[i], 2 * reference[i]) << "channel " << t.channel << " sample " << i;
+            // The bass drum's fellow drums are at phase 0 and give 0. The tom-tom's differ by
+            // the silent hi-hat, snare drum and cymbal (0 or -2 each, doubled) and the
+            // reference's silent carrier (0 or -1).
+            const int difference = drum[i] - 2 * reference[i];
+            if (t.channel == 6) {
+                ASSERT_EQ(difference, 0) << "bass drum sample " << i;
+            } else {
+                ASSERT_TRUE(difference % 2 == 0 && difference >= -6 && difference <= 2)
+                    << "tom-tom sample " << i << ": " << difference;
+            }
         }
     }
 }
@@ -293,11 +306,13 @@ TEST(Opl2Silence, FastPathGivesTheSameOutput) {
         writeFrequency(chip, 7, 0x201, 2, false);
         writeFrequency(chip, 8, 0x157, 2, false);
         if (keep_busy) {
+            // Keyed at attack rate 0 and F-number 0: never leaves full attenuation, and its
+            // phase stays at 0, where a silent operator gives 0.
             OperatorFields stuck;
             stuck.attack = 0;
             writeOperator(chip, modulatorOffset(5), stuck);
             writeOperator(chip, carrierOffset(5), stuck);
-            writeFrequency(chip, 5, 0x100, 3, true);
+            writeFrequency(chip, 5, 0, 3, true);
         }
         OperatorFields mod;
         mod.total_level = 10;

@@ -253,10 +253,13 @@ void Opl2Chip::refreshPhaseStep(int op) {
         if (!(regs_[0xBD] & 0x40)) delta /= 2;
         fnum += delta;
     }
-    const uint32_t step =
-        (static_cast<uint32_t>(fnum) << channelBlock(channel)) * kMultiplierTimesTwo[r20 & 0x0F];
-    // One cycle is 2^32; F-number x 2^block x multiplier cycles every 2^20 samples.
-    o.phase_step = step << 11;
+    // The chip's counter is 19 bits a cycle. Its step is formed with truncating shifts: the
+    // F-number shifted up by the block and down by one, times the multiple (a half is one more
+    // shift down), so odd F-numbers in block 0 lose their lowest bit.
+    const uint32_t shifted = (static_cast<uint32_t>(fnum) << channelBlock(channel)) >> 1;
+    const uint32_t step = (shifted * kMultiplierTimesTwo[r20 & 0x0F]) >> 1;
+    // Our counter is 32 bits a cycle: the chip's step sits in its top 19.
+    o.phase_step = step << 13;
 }
 
 void Opl2Chip::refreshRate(int op) {
@@ -304,6 +307,12 @@ void Opl2Chip::refreshRate(int op) {
     for (int i = 0; i < 8; ++i)
         o.env_pattern |= static_cast<uint8_t>(kRatePattern[o.rate & 3][i] << i);
     o.env_step = static_cast<uint8_t>(period <= 12 ? 1 : 1 << (period - 12));
+    if (period == 15) {
+        // Decay and release never move more than 4 units a sample: rates 60-63 all move by 4 on
+        // every sample.
+        o.env_pattern = 0xFF;
+        o.env_step = 4;
+    }
 }
 
 // ---- keys and envelope stages ----------------------------------------------------------------
@@ -323,8 +332,10 @@ void Opl2Chip::keyOn(int op) {
     Operator& o = ops_[op];
     o.keyed = true;
     o.phase = 0;
+    // The envelope takes the key-on from the next sample: that sample still plays the old
+    // attenuation, and the attack's first step (all of it at rates 60-63) is heard from the one
+    // after.
     setStage(op, EnvelopeStage::Attack);
-    if (o.rate >= 60) stepEnvelope(op);
 }
 
 void Opl2Chip::keyOff(int op) {
@@ -365,7 +376,9 @@ void Opl2Chip::stepEnvelope(int op) {
         }
         return;
     }
-    const int next = std::min<int>(o.attenuation + o.env_step, kMaxAttenuation);
+    // Once the attenuation reaches 0x1F8 (its top six bits all set) it jumps to the maximum.
+    int next = o.attenuation + o.env_step;
+    if (next >= kJumpToSilence) next = kMaxAttenuation;
     o.attenuation = static_cast<uint16_t>(next);
     refreshLevel(o);
     if (o.stage == EnvelopeStage::Decay && next >= o.sustain_level) {
@@ -377,13 +390,14 @@ void Opl2Chip::stepEnvelope(int op) {
 
 // ---- generation ------------------------------------------------------------------------------
 
-// One operator's output for a 10-bit phase, as a signed 13-bit value (at most +-4084).
+// One operator's output for a 10-bit phase, as a signed 13-bit value (+4084 to -4085). The
+// negative half is the one's complement of the magnitude, so a silent operator gives -1 there.
 inline int32_t Opl2Chip::operatorOutput(const Operator& op, uint32_t phase_index) const {
     const uint32_t entry = kWaves[op.wave][phase_index & 0x3FF];
     const uint32_t level = (entry & 0x7FFF) + op.level;
     const int32_t magnitude = kMagnitude[level & 0xFF] >> (level >> 8);
     const int32_t sign = -static_cast<int32_t>(entry >> 15);
-    return (magnitude ^ sign) - sign;
+    return magnitude ^ sign;
 }
 
 void Opl2Chip::refreshTremolo() {
@@ -441,82 +455,78 @@ inline void Opl2Chip::stepTimers() {
 
 int16_t Opl2Chip::generateSample() {
     int32_t mix = 0;
-    if (active_operators_ > 0) {
-        const bool rhythm = rhythmMode();
-        const int melodic_channels = rhythm ? 6 : 9;
-        // Modulators first, then carriers: the channels' chains are independent, so the two
-        // passes let their table look-ups overlap.
-        int32_t mod_out[kChannelCount];
-        for (int ch = 0; ch < melodic_channels; ++ch) {
-            const Operator& mod = ops_[kModulatorOf[ch]];
-            const Channel& c = channels_[ch];
-            const int fb = (regs_[0xC0 + ch] >> 1) & 7;
+    const bool rhythm = rhythmMode();
+    const int melodic_channels = rhythm ? 6 : 9;
+    // Modulators first, then carriers: the channels' chains are independent, so the two passes
+    // let their table look-ups overlap. A silent operator is computed like any other: its
+    // output is 0 or -1.
+    int32_t mod_out[kChannelCount];
+    for (int ch = 0; ch < melodic_channels; ++ch) {
+        const Operator& mod = ops_[kModulatorOf[ch]];
+        const Channel& c = channels_[ch];
+        const int fb = (regs_[0xC0 + ch] >> 1) & 7;
+        const int32_t self = fb ? (c.feedback[0] + c.feedback[1]) >> (9 - fb) : 0;
+        mod_out[ch] = operatorOutput(mod, (mod.phase >> 22) + static_cast<uint32_t>(self));
+    }
+    for (int ch = 0; ch < melodic_channels; ++ch) {
+        const Operator& car = ops_[kModulatorOf[ch] + 3];
+        Channel& c = channels_[ch];
+        c.feedback[1] = c.feedback[0];
+        c.feedback[0] = mod_out[ch];
+        if (regs_[0xC0 + ch] & 1) {
+            mix += mod_out[ch] + operatorOutput(car, car.phase >> 22);
+        } else {
+            mix += operatorOutput(car, (car.phase >> 22) + static_cast<uint32_t>(mod_out[ch]));
+        }
+    }
+    const uint32_t cy = ops_[kCymbal].phase >> 22;
+    if (rhythm) {
+        // Bass drum: channel 6 as a two-operator voice (with connection 1 only the carrier is
+        // heard), doubled.
+        {
+            const Operator& mod = ops_[kBassDrumModulator];
+            const Operator& car = ops_[kBassDrumCarrier];
+            Channel& c = channels_[6];
+            const uint8_t rc0 = regs_[0xC6];
+            const int fb = (rc0 >> 1) & 7;
             const int32_t self = fb ? (c.feedback[0] + c.feedback[1]) >> (9 - fb) : 0;
-            mod_out[ch] = mod.active
-                              ? operatorOutput(mod, (mod.phase >> 22) + static_cast<uint32_t>(self))
-                              : 0;
-        }
-        for (int ch = 0; ch < melodic_channels; ++ch) {
-            const Operator& car = ops_[kModulatorOf[ch] + 3];
-            Channel& c = channels_[ch];
+            const int32_t bd_mod =
+                operatorOutput(mod, (mod.phase >> 22) + static_cast<uint32_t>(self));
             c.feedback[1] = c.feedback[0];
-            c.feedback[0] = mod_out[ch];
-            if (regs_[0xC0 + ch] & 1) {
-                mix += mod_out[ch];
-                if (car.active) mix += operatorOutput(car, car.phase >> 22);
-            } else if (car.active) {
-                mix += operatorOutput(car, (car.phase >> 22) + static_cast<uint32_t>(mod_out[ch]));
-            }
+            c.feedback[0] = bd_mod;
+            const uint32_t drive = (rc0 & 1) ? 0 : static_cast<uint32_t>(bd_mod);
+            mix += 2 * operatorOutput(car, (car.phase >> 22) + drive);
         }
-        if (rhythm) {
-            // Bass drum: channel 6 as a two-operator voice (with connection 1 only the carrier
-            // is heard), doubled.
-            {
-                const Operator& mod = ops_[kBassDrumModulator];
-                const Operator& car = ops_[kBassDrumCarrier];
-                Channel& c = channels_[6];
-                const uint8_t rc0 = regs_[0xC6];
-                const int fb = (rc0 >> 1) & 7;
-                const int32_t self = fb ? (c.feedback[0] + c.feedback[1]) >> (9 - fb) : 0;
-                const int32_t mod_out =
-                    operatorOutput(mod, (mod.phase >> 22) + static_cast<uint32_t>(self));
-                c.feedback[1] = c.feedback[0];
-                c.feedback[0] = mod_out;
-                const uint32_t drive = (rc0 & 1) ? 0 : static_cast<uint32_t>(mod_out);
-                mix += 2 * operatorOutput(car, (car.phase >> 22) + drive);
-            }
-            const uint32_t hh = ops_[kHiHat].phase >> 22;
-            const uint32_t cy = ops_[kCymbal].phase >> 22;
-            const uint32_t noise = clocks_.noise & 1;
-            // The metallic ring of hi-hat and cymbal: a few phase bits of both counters mixed.
-            const uint32_t ring =
-                ((((hh >> 2) ^ (hh >> 7)) | (hh >> 3)) & 1) | (((cy >> 3) ^ (cy >> 5)) & 1);
-            const uint32_t hh_phase = (ring << 9) | ((ring ^ noise) ? 0xD0u : 0x34u);
-            const uint32_t sd_bit = (hh >> 8) & 1;
-            const uint32_t sd_phase = (sd_bit << 9) | ((sd_bit ^ noise) << 8);
-            const uint32_t cy_phase = (ring << 9) | 0x100u;
-            mix += 2 * operatorOutput(ops_[kHiHat], hh_phase);
-            mix += 2 * operatorOutput(ops_[kSnareDrum], sd_phase);
-            mix += 2 * operatorOutput(ops_[kTomTom], ops_[kTomTom].phase >> 22);
-            mix += 2 * operatorOutput(ops_[kCymbal], cy_phase);
-        }
-        const uint32_t clock = clocks_.envelope;
-        for (int op = 0; op < kOperatorCount; ++op) {
-            Operator& o = ops_[op];
-            o.phase += o.phase_step;
-            if (o.active && (clock & o.env_mask) == 0 &&
-                ((o.env_pattern >> ((clock >> o.env_shift) & 7)) & 1)) {
-                stepEnvelope(op);
-            }
-        }
-    } else {
-        for (Operator& o : ops_) o.phase += o.phase_step;
-        // Silent: every output is 0. Only the feedback history moves, as it would with the
-        // operators computed (channels 7 and 8 keep theirs in rhythm mode).
-        const int fed_channels = rhythmMode() ? 7 : 9;
-        for (int ch = 0; ch < fed_channels; ++ch) {
-            channels_[ch].feedback[1] = channels_[ch].feedback[0];
-            channels_[ch].feedback[0] = 0;
+        const uint32_t hh = ops_[kHiHat].phase >> 22;
+        const uint32_t noise = clocks_.noise & 1;
+        // The metallic ring of hi-hat and cymbal: phase bits of both counters mixed. The hi-hat
+        // reads the cymbal's bits as they were on the previous sample.
+        const auto ring = [hh](uint32_t cymbal) {
+            return ((((hh >> 2) ^ (hh >> 7)) | ((hh >> 3) ^ (cymbal >> 5)) |
+                     ((cymbal >> 3) ^ (cymbal >> 5))) &
+                    1);
+        };
+        const uint32_t hh_ring = ring(clocks_.previous_cymbal_index);
+        const uint32_t cy_ring = ring(cy);
+        const uint32_t hh_phase = (hh_ring << 9) | ((hh_ring ^ noise) ? 0xD0u : 0x34u);
+        const uint32_t sd_bit = (hh >> 8) & 1;
+        const uint32_t sd_phase = (sd_bit << 9) | ((sd_bit ^ noise) << 8);
+        // With the ring bit the cymbal takes the sine an eighth of a cycle into the negative
+        // half (sin 45 degrees), without it the positive peak.
+        const uint32_t cy_phase = cy_ring ? 0x280u : 0x100u;
+        mix += 2 * operatorOutput(ops_[kHiHat], hh_phase);
+        mix += 2 * operatorOutput(ops_[kSnareDrum], sd_phase);
+        mix += 2 * operatorOutput(ops_[kTomTom], ops_[kTomTom].phase >> 22);
+        mix += 2 * operatorOutput(ops_[kCymbal], cy_phase);
+    }
+    clocks_.previous_cymbal_index = cy;
+    const uint32_t clock = clocks_.envelope;
+    for (int op = 0; op < kOperatorCount; ++op) {
+        Operator& o = ops_[op];
+        o.phase += o.phase_step;
+        if (o.active && (clock & o.env_mask) == 0 &&
+            ((o.env_pattern >> ((clock >> o.env_shift) & 7)) & 1)) {
+            stepEnvelope(op);
         }
     }
     stepClocks();

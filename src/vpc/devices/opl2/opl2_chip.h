@@ -69,6 +69,8 @@ class Opl2Chip {
     static constexpr int kChannelCount = 9;
     static constexpr int kOperatorCount = 18;
     static constexpr uint16_t kMaxAttenuation = 511;  // envelope units of 0.1875 dB
+    // Decay, sustain and release jump to kMaxAttenuation once they reach this.
+    static constexpr uint16_t kJumpToSilence = 0x1F8;
 
     enum class EnvelopeStage : uint8_t { Attack, Decay, Sustain, Release };
 
@@ -134,7 +136,8 @@ class Opl2Chip {
         uint16_t tremolo_position = 0;  // 0-209, one step every 64 samples
         uint8_t vibrato_position = 0;   // 0-7, one step every 1,024 samples
         uint16_t tremolo_attenuation = 0;
-        uint32_t noise = 1;  // 23-bit shift register
+        uint32_t noise = 1;                  // 23-bit shift register
+        uint32_t previous_cymbal_index = 0;  // the cymbal operator's phase on the last sample
     };
 
     uint8_t operatorRegister(uint8_t base, int op) const;

@@ -1,0 +1,125 @@
+// Rhythm mode's metallic drums: the ring that the hi-hat and the cymbal take from bits of both
+// their phase counters, sample for sample, and the cymbal's two levels.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "vpc/devices/opl2/opl2_chip.h"
+#include "vpc/opl2_test_support.h"
+
+namespace {
+
+using namespace opl2test;
+
+constexpr uint8_t kHiHatOffset = 0x11;   // channel 7's modulator
+constexpr uint8_t kCymbalOffset = 0x15;  // channel 8's carrier
+
+// The 10-bit phase of an operator `n` samples after its counter stood at 0: the chip's 19-bit
+// step is ((F-number << block) >> 1) times the multiple, shifted down once more.
+uint32_t phaseIndex(int fnum, int block, int multiple_times_two, long n) {
+    const uint64_t step = ((((uint64_t(fnum) << block) >> 1) * uint64_t(multiple_times_two)) >> 1);
+    return uint32_t((step * uint64_t(n)) >> 9) & 0x3FF;
+}
+
+// The ring: hi-hat bit 2 xor bit 7, or hi-hat bit 3 xor cymbal bit 5, or cymbal bit 3 xor bit 5.
+uint32_t ring(uint32_t hh, uint32_t cy) {
+    return (((hh >> 2) ^ (hh >> 7)) | ((hh >> 3) ^ (cy >> 5)) | ((cy >> 3) ^ (cy >> 5))) & 1;
+}
+// The combination without the cymbal's bit 5 in its middle term, to show a case tells them apart.
+uint32_t ringWithoutCymbalBit5(uint32_t hh, uint32_t cy) {
+    return (((hh >> 2) ^ (hh >> 7)) | (hh >> 3) | ((cy >> 3) ^ (cy >> 5))) & 1;
+}
+
+struct RingCase {
+    int hh_fnum, hh_block, hh_multiple;  // channel 7 and the hi-hat's multiple (x 2)
+    int cy_fnum, cy_block, cy_multiple;  // channel 8 and the cymbal's multiple (x 2)
+};
+
+// Channels 7 and 8 set, rhythm mode on, and one drum keyed at once (attack rate 15, total level
+// 0). Every phase counter is at 0 on the first sample: the keyed drum's by its key-on, the other
+// because the chip has only just been given an F-number.
+std::vector<int16_t> playDrum(const RingCase& c, uint8_t key_bit, size_t n) {
+    vpc::Opl2Chip chip;
+    OperatorFields hat;
+    hat.multiplier = c.hh_multiple / 2;
+    OperatorFields cymbal;
+    cymbal.multiplier = c.cy_multiple / 2;
+    // Only the drum keyed sounds; the others are silent (0 or -1 each, doubled).
+    writeOperator(chip, kHiHatOffset, hat);
+    writeOperator(chip, kCymbalOffset, cymbal);
+    writeFrequency(chip, 7, c.hh_fnum, c.hh_block, false);
+    writeFrequency(chip, 8, c.cy_fnum, c.cy_block, false);
+    chip.writeRegister(0xBD, static_cast<uint8_t>(0x20 | key_bit));
+    return render(chip, n);
+}
+
+// Multiples 1, 2 and 7 (the setting is the multiple; x 2 in the table for the phase sums).
+const RingCase kRingCases[] = {
+    {0x201, 2, 2, 0x157, 2, 2},   // voice 8 with a pitch
+    {0x2AE, 3, 2, 0x1C9, 4, 4},   //
+    {0x120, 5, 14, 0x3FF, 3, 2},  //
+    {0x0C0, 1, 2, 0x2F0, 6, 14},  //
+    {0x201, 2, 2, 0x000, 0, 2},   // voice 8 silent: the cymbal's bits stay 0
+};
+
+class Opl2HiHatRing : public ::testing::TestWithParam<RingCase> {};
+
+// The hi-hat is in the negative half of its wave exactly when the ring is set, taking the
+// cymbal's bits as they were on the sample before.
+TEST_P(Opl2HiHatRing, SignFollowsTheRingWithThePreviousCymbalPhase) {
+    const RingCase c = GetParam();
+    const size_t n = 8192;
+    const auto out = playDrum(c, 0x01, n);
+    int wrong = 0, lag_matters = 0, bit5_matters = 0;
+    for (size_t i = 1; i < n; ++i) {
+        const uint32_t hh = phaseIndex(c.hh_fnum, c.hh_block, c.hh_multiple, long(i));
+        const uint32_t cy_before = phaseIndex(c.cy_fnum, c.cy_block, c.cy_multiple, long(i) - 1);
+        const uint32_t cy_now = phaseIndex(c.cy_fnum, c.cy_block, c.cy_multiple, long(i));
+        const uint32_t expected = ring(hh, cy_before);
+        // Doubled, the hi-hat's smallest level (sine index 0x34 at 0 dB) is over 2,000; the
+        // silent drums add no more than -6.
+        ASSERT_GT(std::abs(out[i]), 100) << "sample " << i;
+        if (uint32_t(out[i] < 0) != expected) ++wrong;
+        if (ring(hh, cy_now) != expected) ++lag_matters;
+        if (ringWithoutCymbalBit5(hh, cy_before) != expected) ++bit5_matters;
+    }
+    EXPECT_EQ(wrong, 0);
+    if (c.cy_fnum != 0) {
+        EXPECT_GT(lag_matters, 0) << "the case tells the previous sample from the current one";
+        EXPECT_GT(bit5_matters, 0) << "the case tells the cymbal's bit 5 from none";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Phases, Opl2HiHatRing, ::testing::ValuesIn(kRingCases));
+
+// The cymbal plays the positive peak of the sine without the ring and, with it, the sine an
+// eighth of a cycle into the negative half: sin 45 degrees, 3 dB down. At total level 0 that is
+// +4,084 and the one's complement of 2,896, each doubled.
+class Opl2CymbalLevel : public ::testing::TestWithParam<RingCase> {};
+
+TEST_P(Opl2CymbalLevel, PeakWithoutTheRingSineFortyFiveWithIt) {
+    const RingCase c = GetParam();
+    const size_t n = 8192;
+    const auto out = playDrum(c, 0x02, n);
+    constexpr int kPeak = 4084;
+    constexpr int kFortyFive = 2896;
+    EXPECT_NEAR(decibels(kFortyFive, kPeak), -3.01, 0.03);
+    int rung = 0;
+    for (size_t i = 1; i < n; ++i) {
+        const uint32_t hh = phaseIndex(c.hh_fnum, c.hh_block, c.hh_multiple, long(i));
+        const uint32_t cy = phaseIndex(c.cy_fnum, c.cy_block, c.cy_multiple, long(i));
+        const int expected = ring(hh, cy) ? 2 * ~kFortyFive : 2 * kPeak;
+        rung += int(ring(hh, cy));
+        // The silent hi-hat, snare drum and tom-tom give 0 or -2 each.
+        ASSERT_TRUE(out[i] <= expected && out[i] >= expected - 6)
+            << "sample " << i << ": " << out[i] << " for " << expected;
+    }
+    EXPECT_GT(rung, 0);
+    EXPECT_LT(rung, int(n) - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Phases, Opl2CymbalLevel, ::testing::ValuesIn(kRingCases));
+
+}  // namespace
