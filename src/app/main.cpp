@@ -1,4 +1,6 @@
-// dialtone: plays the show on a virtual PC.
+// dialtone: plays the show on a virtual PC. Built twice: as dialtone, which runs headless and
+// hands every other run to the second build, dialtone-media (DIALTONE_MEDIA), which has the
+// window, the terminal player and the renderer (see app/media_binary.h).
 #include <CLI/CLI.hpp>
 #include <cmath>
 #include <cstdio>
@@ -9,16 +11,20 @@
 
 #include <unistd.h>
 
+#include "app/media_binary.h"
 #include "app/pack_source.h"
-#include "app/watch_loop.h"
 #include "assets/default_pack.h"
 #include "frontends/bank_notice.h"
-#include "frontends/live/live_window.h"
 #include "frontends/png_frame_sink.h"
-#include "frontends/render/render_sink.h"
+#include "frontends/render_options.h"
 #include "frontends/show_run.h"
-#include "frontends/terminal/terminal_player.h"
 #include "frontends/text_screen_print.h"
+#if DIALTONE_MEDIA
+#include "app/watch_loop.h"
+#include "frontends/live/live_window.h"
+#include "frontends/render/render_sink.h"
+#include "frontends/terminal/terminal_player.h"
+#endif
 #include "frontends/wav_file_sink.h"
 #include "vpc/dos/time_of_day.h"
 #include "vpc/profile.h"
@@ -187,6 +193,10 @@ int main(int argc, char** argv) {
         }
     }
 
+#if !DIALTONE_MEDIA
+    if (!headless || !renderFile.empty() || watch) return app::runMediaProgram(argv);
+#endif
+
     frontends::RunOptions options;
     options.profile = vpc::findProfile(profileName);
     if (!options.profile) {
@@ -250,6 +260,7 @@ int main(int argc, char** argv) {
         show = &loadedPack;
     }
 
+#if DIALTONE_MEDIA
     if (!renderFile.empty()) headless = true;
     if (!headless && !terminal && !frontends::LiveWindow::displayAvailable()) {
         if (!::isatty(1)) {
@@ -260,6 +271,7 @@ int main(int argc, char** argv) {
         }
         terminal = true;
     }
+#endif
 
     std::unique_ptr<frontends::WavFileSink> wav;
     std::unique_ptr<frontends::PngFrameSink> frames;
@@ -276,6 +288,7 @@ int main(int argc, char** argv) {
     options.audioSink = wav.get();
     options.frameSink = frames.get();
 
+#if DIALTONE_MEDIA
     std::unique_ptr<frontends::RenderSink> render;
     if (!renderFile.empty()) {
         try {
@@ -296,12 +309,18 @@ int main(int argc, char** argv) {
         options.holdStarts = [&render](vpc::Machine&, vpc::Time from, vpc::Time until) {
             render->fadeOut(from, until);
         };
-    } else if (frames) {
+    } else
+#endif
+        if (frames) {
         // The frames show the held exit screen; the WAV ends with the program, as without them.
         options.holdStarts = [](vpc::Machine& m, vpc::Time, vpc::Time) { m.setAudioSink(nullptr); };
     }
-    if (render || frames) options.hold = vpc::fromSeconds(hold_s);
+#if DIALTONE_MEDIA
+    if (render) options.hold = vpc::fromSeconds(hold_s);
+#endif
+    if (frames) options.hold = vpc::fromSeconds(hold_s);
 
+#if DIALTONE_MEDIA
     std::unique_ptr<frontends::TerminalPlayer> player;
     if (terminal && !headless) {
         player = std::make_unique<frontends::TerminalPlayer>(mute, options.startAt);
@@ -327,20 +346,24 @@ int main(int argc, char** argv) {
             live->holdFinalScreen(m, vpc::Vga::frameAtOrAfter(m.now()));
         };
     }
+#endif
 
     frontends::ShowRunResult run;
     try {
+#if DIALTONE_MEDIA
         if (watch) {
             run = app::playWatching(packFile, options, app::WatchFrontEnd{live.get(), player.get()},
                                     std::cerr);
             player.reset();  // the terminal as it was, before the exit screen is printed
-        } else {
+        } else
+#endif
             run = frontends::runShowOnce(*show, options);
-        }
         if (wav) wav->finish();
+#if DIALTONE_MEDIA
         // A clip cut by its time limit ends just before it: --time-limit 6 gives 6 s of video.
         const bool cut = run.result.end == vpc::RunResult::End::timeLimit;
         if (render) render->finish(cut ? run.endTime - 1 : run.shownUntil);
+#endif
     } catch (const std::exception& e) {
         std::fprintf(stderr, "dialtone: %s\n", e.what());
         return 2;
