@@ -365,27 +365,8 @@ std::string manifestText(const Manifest& m) {
 }
 
 PictureSource& slotSource(Manifest& m, const formats::SlotRef& slot) {
-    using formats::SlotGroup;
-    const int e = slot.entry;
-    switch (slot.group->group) {
-        case SlotGroup::backdrop:
-            return m.backdrop[slot.half];
-        case SlotGroup::talker:
-            return m.talker[e];
-        case SlotGroup::walker:
-            return m.walker[e].picture;
-        case SlotGroup::sprite:
-            return slot.half ? m.sprites[e].right : m.sprites[e].left;
-        case SlotGroup::closingBase:
-            return m.closingBase;
-        case SlotGroup::stripA:
-            return m.stripA[e];
-        case SlotGroup::stripB:
-            return m.stripB[e];
-        case SlotGroup::anim:
-            return slot.half ? m.anim[e].right : m.anim[e].left;
-    }
-    return m.closingBase;  // not reached: every group is named above
+    return formats::slotEntry(
+        m, slot, [](WalkerSource& walker) -> PictureSource& { return walker.picture; });
 }
 
 const PictureSource& slotSource(const Manifest& m, const formats::SlotRef& slot) {

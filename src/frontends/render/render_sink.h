@@ -14,6 +14,7 @@
 #include "frontends/render/video_encoder.h"
 #include "frontends/render/yuv_picture.h"
 #include "frontends/render_options.h"
+#include "output/output_file.h"
 #include "vpc/sinks.h"
 
 namespace frontends {
@@ -45,7 +46,9 @@ class RenderSink : public vpc::FrameSink, public vpc::AudioSink {
     void showProgress(vpc::Time t, bool last);
 
     RenderSettings settings_;
-    std::string temporary_;
+    // The file, written by FFmpeg by its name (a temporary one beside the target, or the device
+    // or FIFO itself) and put in place by finish().
+    output::OutputFile file_;
     VideoEncoder encoder_;
     YuvConverter converter_;
     AudioResampler resampler_{48000};
