@@ -143,9 +143,13 @@ Manifest parseManifest(const std::string& text, const std::filesystem::path& fil
     Manifest m;
     m.file = file;
     p.onlyKeys(root, "",
-               {"title", "palette", "key", "music", "screen", "clips", "pictures", "sprite_path"});
-    m.title = root.get("title") ? p.string(root.get("title"), "title") : "";
-    if (m.title.size() > 255) p.fail("title", "longer than 255 bytes");
+               {"title", "author", "group", "palette", "key", "music", "screen", "clips",
+                "pictures", "sprite_path"});
+    for (auto [key, field] : {std::pair{"title", &m.title}, std::pair{"author", &m.author},
+                              std::pair{"group", &m.group}}) {
+        *field = root.get(key) ? p.string(root.get(key), key) : "";
+        if (field->size() > 255) p.fail(key, "longer than 255 bytes");
+    }
     const std::string palette = p.string(root.get("palette"), "palette");
     if (palette != "derive") m.palette = palette;
     if (root.get("key")) m.key = p.colour(root.get("key"), "key");
@@ -299,6 +303,8 @@ std::string manifestText(const Manifest& m) {
     line("# A dialtone show pack. Build it with: dialtone-pack build <this folder> -o show.pack");
     line("# File names are relative to this folder.");
     line("title = " + quoted(m.title));
+    if (!m.author.empty()) line("author = " + quoted(m.author));
+    if (!m.group.empty()) line("group = " + quoted(m.group));
     line("palette = " + quoted(m.palette.empty() ? "derive" : m.palette.generic_string()));
     if (m.key) line("key = " + colourText(*m.key));
     line("");
