@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 using vpc::Time;
@@ -32,6 +34,48 @@ TEST(Vga, FramesComeAt70Point086HzAndTheRetraceBitMarksTheirStart) {
     }
     EXPECT_EQ(Vga::frameAtOrAfter(f), 500u);
     EXPECT_EQ(Vga::frameAtOrAfter(f + 1), 501u);
+}
+
+// Input status 1 worked out from the frame and line lengths alone, as the display times it.
+uint8_t statusAt(Time t) {
+    const uint64_t n = Vga::frameAtOrAfter(t + 1) - 1;
+    const Time since = t - Vga::frameTime(n);
+    const Time toNext = Vga::frameTime(n + 1) - t;
+    const Time line = Vga::lineTime(1);
+    uint8_t status = since < Vga::lineTime(Vga::kRetraceLines) ? 0x08 : 0;
+    const bool vblank = since < Vga::lineTime(Vga::kBlankLinesAfter) ||
+                        toNext <= Vga::lineTime(Vga::kBlankLinesBefore);
+    if (vblank || since % line >= line * 640 / 800) status |= 0x01;
+    return status;
+}
+
+// The status register keeps the current frame's boundaries between reads; reads in time order,
+// across frames, far ahead and back in time all give what the timing says.
+TEST(Vga, TheStatusRegisterFollowsTheFrameTimingInAnyOrderOfReads) {
+    vpc::Memory memory;
+    Vga vga(memory);
+    const Time line = Vga::lineTime(1);
+    std::vector<Time> times;
+    for (uint64_t frame : {0u, 1u, 2u, 500u, 100000u}) {
+        const Time f = Vga::frameTime(frame);
+        for (Time d : {Time(0), Time(1), line - 1, line, 2 * line - 1, 2 * line, 37 * line,
+                       200 * line + line * 640 / 800, Vga::frameTime(1) - 12 * line,
+                       Vga::frameTime(1) - 1}) {
+            times.push_back(f + d);
+        }
+    }
+    std::vector<Time> order = times;
+    order.insert(order.end(), times.rbegin(), times.rend());
+    int retraces = 0, blanks = 0;
+    for (Time t : order) {
+        SCOPED_TRACE(t);
+        const uint8_t status = vga.portIn(0x3DA, t);
+        EXPECT_EQ(status, statusAt(t));
+        retraces += (status & 0x08) != 0;
+        blanks += (status & 0x01) != 0;
+    }
+    EXPECT_GT(retraces, 0);
+    EXPECT_GT(blanks, retraces);
 }
 
 TEST(Vga, TheDacTakesRedGreenBlueAndMovesOnByItself) {

@@ -83,7 +83,14 @@ uint64_t Vga::frameAtOrAfter(Time t) {
     return n;
 }
 
-Vga::Vga(Memory& memory) : memory_(memory) {
+Vga::Vga(Memory& memory)
+    : period_{0, frameTime(0), frameTime(1)},
+      line_(lineTime(1)),
+      lineVisible_(line_ * 640 / 800),
+      retrace_(lineTime(kRetraceLines)),
+      blankBefore_(lineTime(kBlankLinesBefore)),
+      blankAfter_(lineTime(kBlankLinesAfter)),
+      memory_(memory) {
     dac_ = textModePalette();
 }
 
@@ -139,23 +146,27 @@ uint8_t Vga::portIn(uint16_t port, Time now) {
         }
         case 0x3C8:
             return write_index_;
-        case 0x3DA: {
-            const uint64_t n = frameAtOrAfter(now + 1) - 1;  // the frame whose retrace began last
-            const Time since = now - frameTime(n);
-            uint8_t status = 0;
-            if (since < lineTime(kRetraceLines)) status |= 0x08;
-            const Time to_next = frameTime(n + 1) - now;
-            const bool vblank =
-                since < lineTime(kBlankLinesAfter) || to_next <= lineTime(kBlankLinesBefore);
-            // Horizontal blanking: the last 160 of the 800 dots of every line.
-            const Time line = lineTime(1);
-            const bool hblank = (since % line) >= line * 640 / 800;
-            if (vblank || hblank) status |= 0x01;
-            return status;
-        }
+        case 0x3DA:
+            return inputStatus(now);
         default:
             return 0xFF;
     }
+}
+
+uint8_t Vga::inputStatus(Time now) {
+    if (now < period_.start || now >= period_.next) {
+        const uint64_t n = frameAtOrAfter(now + 1) - 1;  // the frame whose retrace began last
+        period_ = FramePeriod{n, frameTime(n), frameTime(n + 1)};
+    }
+    const Time since = now - period_.start;
+    uint8_t status = 0;
+    if (since < retrace_) status |= 0x08;
+    const Time toNext = period_.next - now;
+    const bool vblank = since < blankAfter_ || toNext <= blankBefore_;
+    // Horizontal blanking: the last 160 of the 800 dots of every line.
+    const bool hblank = (since % line_) >= lineVisible_;
+    if (vblank || hblank) status |= 0x01;
+    return status;
 }
 
 void Vga::setDacBlock(uint16_t first, uint16_t count, const uint8_t* rgb) {

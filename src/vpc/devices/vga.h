@@ -60,6 +60,19 @@ class Vga : public PortDevice {
     static uint8_t textColourRegister(int colour);
 
   private:
+    // Input status 1 (port 0x3DA) at `now`.
+    uint8_t inputStatus(Time now);
+
+    // The frame whose retrace began last, from its start to the next one's. A program polls the
+    // status many times a frame; the boundaries are worked out once a frame, the lengths once.
+    struct FramePeriod {
+        uint64_t frame = 0;
+        Time start = 0;
+        Time next = 0;
+    };
+    FramePeriod period_;
+    Time line_ = 0, lineVisible_ = 0, retrace_ = 0, blankBefore_ = 0, blankAfter_ = 0;
+
     Memory& memory_;
     uint8_t mode_ = 0x03;
     std::array<uint8_t, 768> dac_{};
