@@ -159,8 +159,10 @@ void Machine::onFrame(Time) {
     scheduler_.set(frameSource_, Vga::frameTime(nextFrame_));
     bool changed = vga_.takeChanged();
     if (changed && (config_.trace || frameSink_)) {
-        // Rewriting the same bytes changes nothing on the screen.
-        const uint64_t hash = vga_.pictureHash();
+        // Rewriting the same bytes changes nothing on the screen; new bytes may still show the
+        // same picture (an unused colour changed), which the hash tells.
+        changed = vga_.takeBytesChanged();
+        const uint64_t hash = changed ? vga_.pictureHash() : lastFrameHash_;
         changed = hash != lastFrameHash_;
         lastFrameHash_ = hash;
         if (changed) {

@@ -207,4 +207,21 @@ uint64_t Vga::pictureHash() const {
     return h;
 }
 
+bool Vga::takeBytesChanged() {
+    const bool graphics = mode_ == 0x13;
+    const uint8_t* video = memory_.data() + (graphics ? kGraphicsBase : kTextBase);
+    const size_t videoBytes = graphics ? 64000 : 4000;
+    const size_t size = 1 + dac_.size() + videoBytes;
+    if (lastBytes_.size() == size && lastBytes_[0] == mode_ &&
+        std::memcmp(lastBytes_.data() + 1, dac_.data(), dac_.size()) == 0 &&
+        std::memcmp(lastBytes_.data() + 1 + dac_.size(), video, videoBytes) == 0) {
+        return false;
+    }
+    lastBytes_.resize(size);
+    lastBytes_[0] = mode_;
+    std::memcpy(lastBytes_.data() + 1, dac_.data(), dac_.size());
+    std::memcpy(lastBytes_.data() + 1 + dac_.size(), video, videoBytes);
+    return true;
+}
+
 }  // namespace vpc
