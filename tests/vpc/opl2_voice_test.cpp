@@ -1,4 +1,4 @@
-// Voices: waveforms, connection and feedback, rhythm mode, reset, the silent fast path, timers.
+// Voices: waveforms, connection and feedback, rhythm mode, reset, the quiet shortcut, timers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -296,8 +296,9 @@ TEST(Opl2Reset, SilencesAndClearsEveryRegister) {
     EXPECT_EQ(chip.status(), 0) << "timers stopped";
 }
 
-// The silent fast path must not change what comes out: a chip that goes silent between notes
-// plays exactly as one that is kept busy by a channel that never leaves full attenuation.
+// The shortcut for quiet operators (72 dB down or more: only their sign is left) must not change
+// what comes out: a chip that goes silent between notes plays exactly as one that is kept busy
+// by a channel that never leaves full attenuation.
 TEST(Opl2Silence, FastPathGivesTheSameOutput) {
     auto play = [](bool keepBusy) {
         vpc::Opl2Chip chip;

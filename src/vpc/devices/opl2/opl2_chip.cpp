@@ -1,65 +1,15 @@
 #include "vpc/devices/opl2/opl2_chip.h"
 
+#include "vpc/devices/opl2/opl2_tables.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace vpc {
 
+using namespace opl2;
+
 namespace {
-
-// The chip's two ROMs. The sine ROM holds a quarter wave as attenuation: -log2(sin x) in units
-// of 1/256 (so 256 is 6.02 dB). The exponent ROM turns the fractional part of an attenuation
-// back into a linear 10-bit mantissa, 2^(i/256) - 1; the whole part shifts it down.
-std::array<uint16_t, 256> buildLogSine() {
-    std::array<uint16_t, 256> table{};
-    const double pi = std::acos(-1.0);
-    for (int i = 0; i < 256; ++i) {
-        const double s = std::sin((2.0 * i + 1.0) * pi / 1024.0);
-        table[i] = static_cast<uint16_t>(std::lround(-std::log2(s) * 256.0));
-    }
-    return table;
-}
-
-std::array<uint16_t, 256> buildExponent() {
-    std::array<uint16_t, 256> table{};
-    for (int i = 0; i < 256; ++i) {
-        table[i] = static_cast<uint16_t>(std::lround((std::exp2(i / 256.0) - 1.0) * 1024.0));
-    }
-    return table;
-}
-
-const std::array<uint16_t, 256> kLogSine = buildLogSine();
-const std::array<uint16_t, 256> kExponent = buildExponent();
-
-// The four waveforms over a whole cycle, read through the sine ROM: bit 15 is the sign, the rest
-// the attenuation of the sine ROM (0x0C00 where a waveform is silent, enough to shift any level
-// to 0).
-constexpr uint16_t kSilentLevel = 0x0C00;
-std::array<std::array<uint16_t, 1024>, 4> buildWaves() {
-    std::array<std::array<uint16_t, 1024>, 4> waves{};
-    for (uint32_t i = 0; i < 1024; ++i) {
-        const bool secondHalf = (i & 0x200) != 0;
-        const bool fallingQuarter = (i & 0x100) != 0;
-        const uint16_t level = kLogSine[fallingQuarter ? (~i & 0xFF) : (i & 0xFF)];
-        waves[0][i] = static_cast<uint16_t>(level | (secondHalf ? 0x8000 : 0));
-        waves[1][i] = secondHalf ? kSilentLevel : level;
-        waves[2][i] = level;
-        waves[3][i] = fallingQuarter ? kSilentLevel : level;
-    }
-    return waves;
-}
-const std::array<std::array<uint16_t, 1024>, 4> kWaves = buildWaves();
-
-// The exponent ROM as the output stage reads it: indexed by the fraction of an attenuation,
-// giving the 13-bit magnitude before the whole part shifts it down.
-std::array<uint16_t, 256> buildMagnitudes() {
-    std::array<uint16_t, 256> table{};
-    for (int i = 0; i < 256; ++i) {
-        table[i] = static_cast<uint16_t>((kExponent[255 - i] | 0x400) << 1);
-    }
-    return table;
-}
-const std::array<uint16_t, 256> kMagnitude = buildMagnitudes();
 
 // Frequency multiplier, doubled so that setting 0 (one half) stays an integer.
 constexpr uint8_t kMultiplierTimesTwo[16] = {1,  2,  4,  6,  8,  10, 12, 14,
@@ -85,14 +35,7 @@ constexpr uint8_t kRatePattern[4][8] = {
 // Vibrato: eight positions of a triangle, in quarters of the F-number's top three bits.
 constexpr int8_t kVibratoShape[8] = {0, 2, 4, 2, 0, -2, -4, -2};
 
-// Rhythm-mode operators (numbers 0-17) and their key bits in register 0xBD.
-constexpr int kBassDrumModulator = 12;  // offset 0x10
-constexpr int kBassDrumCarrier = 15;    // offset 0x13
-constexpr int kHiHat = 13;              // offset 0x11
-constexpr int kSnareDrum = 16;          // offset 0x14
-constexpr int kTomTom = 14;             // offset 0x12
-constexpr int kCymbal = 17;             // offset 0x15
-
+// The rhythm-mode key bits in register 0xBD.
 uint8_t rhythmKeyBit(int op) {
     switch (op) {
         case kBassDrumModulator:
@@ -110,9 +53,6 @@ uint8_t rhythmKeyBit(int op) {
             return 0;
     }
 }
-
-// The modulator of each channel (its carrier is the operator three further on).
-constexpr int kModulatorOf[9] = {0, 1, 2, 6, 7, 8, 12, 13, 14};
 
 // Operator number to register offset: six operators in each group of eight offsets.
 constexpr uint8_t offsetOfOperator(int op) {
@@ -186,6 +126,11 @@ void Opl2Chip::writeRegister(uint8_t reg, uint8_t value) {
     } else if ((reg >= 0x20 && reg < 0xA0) || reg >= 0xE0) {
         const int op = operatorOfOffset(reg & 0x1F);
         if (op >= 0) refreshOperator(op);
+    } else if (reg >= 0xC0 && reg <= 0xC8) {
+        Channel& c = channels_[reg - 0xC0];
+        const int feedback = (value >> 1) & 7;
+        c.feedbackShift = static_cast<uint8_t>(feedback ? 9 - feedback : 0);
+        c.additive = (value & 1) != 0;
     } else if (reg >= 0xA0 && reg <= 0xA8) {
         refreshChannel(reg - 0xA0);
     } else if (reg >= 0xB0 && reg <= 0xB8) {
@@ -388,17 +333,7 @@ void Opl2Chip::stepEnvelope(int op) {
     }
 }
 
-// ---- generation ------------------------------------------------------------------------------
-
-// One operator's output for a 10-bit phase, as a signed 13-bit value (+4084 to -4085). The
-// negative half is the one's complement of the magnitude, so a silent operator gives -1 there.
-inline int32_t Opl2Chip::operatorOutput(const Operator& op, uint32_t phaseIndex) const {
-    const uint32_t entry = kWaves[op.wave][phaseIndex & 0x3FF];
-    const uint32_t level = (entry & 0x7FFF) + op.level;
-    const int32_t magnitude = kMagnitude[level & 0xFF] >> (level >> 8);
-    const int32_t sign = -static_cast<int32_t>(entry >> 15);
-    return magnitude ^ sign;
-}
+// ---- levels --------------------------------------------------------------------------------
 
 void Opl2Chip::refreshTremolo() {
     const int p = clocks_.tremoloPosition;
@@ -415,126 +350,6 @@ void Opl2Chip::refreshLevel(Operator& o) const {
         o.attenuation + o.baseAttenuation + (clocks_.tremoloAttenuation & o.tremoloMask);
     if (attenuation > kMaxAttenuation) attenuation = kMaxAttenuation;
     o.level = static_cast<uint16_t>(attenuation << 3);
-}
-
-inline void Opl2Chip::stepClocks() {
-    ++clocks_.envelope;
-    ++clocks_.samples;
-    if ((clocks_.samples & 63) == 0) {
-        clocks_.tremoloPosition = static_cast<uint16_t>((clocks_.tremoloPosition + 1) % 210);
-        refreshTremolo();
-    }
-    if ((clocks_.samples & 1023) == 0) {
-        clocks_.vibratoPosition = static_cast<uint8_t>((clocks_.vibratoPosition + 1) & 7);
-        for (int op = 0; op < kOperatorCount; ++op) {
-            if (operatorRegister(0x20, op) & 0x40) refreshPhaseStep(op);
-        }
-    }
-    // Noise: a 23-bit maximal-length shift register (x^23 + x^5 + 1), stepped every sample.
-    const uint32_t n = clocks_.noise;
-    const uint32_t bit = ((n >> 22) ^ (n >> 4)) & 1;
-    clocks_.noise = ((n << 1) | bit) & 0x7FFFFF;
-    stepTimers();
-}
-
-inline void Opl2Chip::stepTimers() {
-    // Timer 1 counts every 4 samples (80.5 us), timer 2 every 16 (321.8 us).
-    if (timer1_.running && (clocks_.samples & 3) == 0) {
-        if (++timer1_.counter == 0) {
-            timer1_.counter = regs_[0x02];
-            if (!(regs_[0x04] & 0x40)) status_ |= 0xC0;
-        }
-    }
-    if (timer2_.running && (clocks_.samples & 15) == 0) {
-        if (++timer2_.counter == 0) {
-            timer2_.counter = regs_[0x03];
-            if (!(regs_[0x04] & 0x20)) status_ |= 0xA0;
-        }
-    }
-}
-
-int16_t Opl2Chip::generateSample() {
-    int32_t mix = 0;
-    const bool rhythm = rhythmMode();
-    const int melodicChannels = rhythm ? 6 : 9;
-    // Modulators first, then carriers: the channels' chains are independent, so the two passes
-    // let their table look-ups overlap. A silent operator is computed like any other: its
-    // output is 0 or -1.
-    int32_t modOut[kChannelCount];
-    for (int ch = 0; ch < melodicChannels; ++ch) {
-        const Operator& mod = ops_[kModulatorOf[ch]];
-        const Channel& c = channels_[ch];
-        const int fb = (regs_[0xC0 + ch] >> 1) & 7;
-        const int32_t self = fb ? (c.feedback[0] + c.feedback[1]) >> (9 - fb) : 0;
-        modOut[ch] = operatorOutput(mod, (mod.phase >> 22) + static_cast<uint32_t>(self));
-    }
-    for (int ch = 0; ch < melodicChannels; ++ch) {
-        const Operator& car = ops_[kModulatorOf[ch] + 3];
-        Channel& c = channels_[ch];
-        c.feedback[1] = c.feedback[0];
-        c.feedback[0] = modOut[ch];
-        if (regs_[0xC0 + ch] & 1) {
-            mix += modOut[ch] + operatorOutput(car, car.phase >> 22);
-        } else {
-            mix += operatorOutput(car, (car.phase >> 22) + static_cast<uint32_t>(modOut[ch]));
-        }
-    }
-    const uint32_t cy = ops_[kCymbal].phase >> 22;
-    if (rhythm) {
-        // Bass drum: channel 6 as a two-operator voice (with connection 1 only the carrier is
-        // heard), doubled.
-        {
-            const Operator& mod = ops_[kBassDrumModulator];
-            const Operator& car = ops_[kBassDrumCarrier];
-            Channel& c = channels_[6];
-            const uint8_t rc0 = regs_[0xC6];
-            const int fb = (rc0 >> 1) & 7;
-            const int32_t self = fb ? (c.feedback[0] + c.feedback[1]) >> (9 - fb) : 0;
-            const int32_t bdMod =
-                operatorOutput(mod, (mod.phase >> 22) + static_cast<uint32_t>(self));
-            c.feedback[1] = c.feedback[0];
-            c.feedback[0] = bdMod;
-            const uint32_t drive = (rc0 & 1) ? 0 : static_cast<uint32_t>(bdMod);
-            mix += 2 * operatorOutput(car, (car.phase >> 22) + drive);
-        }
-        const uint32_t hh = ops_[kHiHat].phase >> 22;
-        const uint32_t noise = clocks_.noise & 1;
-        // The metallic ring of hi-hat and cymbal: phase bits of both counters mixed. The hi-hat
-        // reads the cymbal's bits as they were on the previous sample.
-        const auto ring = [hh](uint32_t cymbal) {
-            return ((((hh >> 2) ^ (hh >> 7)) | ((hh >> 3) ^ (cymbal >> 5)) |
-                     ((cymbal >> 3) ^ (cymbal >> 5))) &
-                    1);
-        };
-        const uint32_t hhRing = ring(clocks_.previousCymbalIndex);
-        const uint32_t cyRing = ring(cy);
-        const uint32_t hhPhase = (hhRing << 9) | ((hhRing ^ noise) ? 0xD0u : 0x34u);
-        const uint32_t sdBit = (hh >> 8) & 1;
-        const uint32_t sdPhase = (sdBit << 9) | ((sdBit ^ noise) << 8);
-        // With the ring bit the cymbal takes the sine an eighth of a cycle into the negative
-        // half (sin 45 degrees), without it the positive peak.
-        const uint32_t cyPhase = cyRing ? 0x280u : 0x100u;
-        mix += 2 * operatorOutput(ops_[kHiHat], hhPhase);
-        mix += 2 * operatorOutput(ops_[kSnareDrum], sdPhase);
-        mix += 2 * operatorOutput(ops_[kTomTom], ops_[kTomTom].phase >> 22);
-        mix += 2 * operatorOutput(ops_[kCymbal], cyPhase);
-    }
-    clocks_.previousCymbalIndex = cy;
-    const uint32_t clock = clocks_.envelope;
-    for (int op = 0; op < kOperatorCount; ++op) {
-        Operator& o = ops_[op];
-        o.phase += o.phaseStep;
-        if (o.active && (clock & o.envMask) == 0 &&
-            ((o.envPattern >> ((clock >> o.envShift) & 7)) & 1)) {
-            stepEnvelope(op);
-        }
-    }
-    stepClocks();
-    return static_cast<int16_t>(std::clamp<int32_t>(mix, -32768, 32767));
-}
-
-void Opl2Chip::generate(int16_t* out, size_t n) {
-    for (size_t i = 0; i < n; ++i) out[i] = generateSample();
 }
 
 }  // namespace vpc

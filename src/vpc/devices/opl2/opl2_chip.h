@@ -86,8 +86,8 @@ class Opl2Chip {
     int16_t generateSample();
     void generate(int16_t* out, size_t n);
 
-    // True when every operator is released at full attenuation: the output is then 0 until a key
-    // goes on (the counters still run).
+    // True when every operator is released at full attenuation: until a key goes on the output
+    // is then only the -1s of the operators in the negative half of their wave.
     bool silent() const { return activeOperators_ == 0; }
 
     // The envelope of the operator at register offset `offset` (0x00-0x15): its attenuation in
@@ -124,6 +124,9 @@ class Opl2Chip {
     };
     struct Channel {
         int32_t feedback[2] = {0, 0};  // the modulator's last two outputs
+        // Cached from register 0xC0 + channel.
+        uint8_t feedbackShift = 0;  // 9 - feedback, or 0 for none
+        bool additive = false;      // connection 1
     };
     struct Timer {
         uint8_t counter = 0;
@@ -157,11 +160,32 @@ class Opl2Chip {
     void stepEnvelope(int op);
     void updateActive(Operator& o);
     void refreshLevel(Operator& o) const;
-    void stepClocks();
     void refreshTremolo();
     void stepTimers();
-    [[gnu::always_inline]] int32_t operatorOutput(const Operator& op, uint32_t phaseIndex) const;
     void writeTimerControl(uint8_t value);
+
+    // Generation, in chunks of at most kChunk_samples that end where the tremolo moves on.
+    static constexpr size_t kChunk_samples = 64;
+    int32_t operatorOutput(const Operator& op, uint32_t phaseIndex) const;
+    static uint64_t dueSteps(const Operator& o, uint32_t clock, size_t from, size_t n);
+    void stepDue(int op, uint32_t clock, size_t j, size_t n, uint64_t& due);
+    template <typename Index, typename Take>
+    void runOperator(int op, size_t n, uint32_t clock, Index index, Take take);
+    static bool isQuiet(const Operator& o, bool moves);
+    struct Chain {  // a modulator with feedback
+        int op;
+        int channel;
+        int32_t* out;
+    };
+    template <int N>
+    void runChains(const Chain* chains, size_t n, uint32_t clock);
+    void renderModulators(int channels, size_t n, uint32_t clock,
+                          int32_t (*modOut)[kChunk_samples]);
+    void renderCarrier(int channel, const int32_t* modOut, int32_t* mix, size_t n, uint32_t clock,
+                       bool drum);
+    void renderDrums(int32_t* mix, size_t n, uint32_t clock);
+    void renderChunk(int32_t* mix, size_t n);
+    void advanceClocks(size_t n);
 
     std::array<uint8_t, 256> regs_{};
     std::array<Operator, kOperatorCount> ops_{};
