@@ -13,7 +13,7 @@
 #include "pack/program_blocks.h"
 #include "show/data_segment.h"
 #include "show/program_image.h"
-#include "vpc/machine.h"
+#include "vpc/board.h"
 
 namespace {
 
@@ -111,14 +111,14 @@ void BM_DecodeFrame(benchmark::State& state) {
     block.insert(block.end(), second.begin(), second.end());
 
     const double copy = memcpySeconds();
-    vpc::Machine machine;
+    vpc::Board board;
     pc::ProgramImage image = show::programImage();
     image.blocks[assets::blockFramesA] = pc::AssetBlockImage{block.data(), uint32_t(block.size())};
     image.main = benchMain;
     gState = &state;
     gKind = kind;
     const auto t0 = std::chrono::steady_clock::now();
-    machine.run(image);
+    board.run(image);
     const double total =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     gState = nullptr;
@@ -158,12 +158,12 @@ void BM_DecodeDefaultShowFrame(benchmark::State& state) {
         gPicture[1] = {f.block, f.right};
     }
     const double copy = memcpySeconds();
-    vpc::Machine machine;
+    vpc::Board board;
     pc::ProgramImage image = pack::withPackBlocks(show::programImage(), pack);
     image.main = defaultShowMain;
     gState = &state;
     const auto t0 = std::chrono::steady_clock::now();
-    machine.run(image);
+    board.run(image);
     const double total =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     gState = nullptr;

@@ -16,6 +16,9 @@ jobs="${DIALTONE_JOBS:-$(nproc)}"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DDIALTONE_FUZZ=ON -DDIALTONE_BENCH=OFF >/dev/null
 cmake --build build-fuzz --target dialtone_fuzzers -j "$jobs"
+# The fuzz targets link only the program, the board, the pack checks and the importers.
+mapfile -t built < <(find build-fuzz/tests/fuzz -maxdepth 1 -type f -name '*_fuzz')
+scripts/check-links.sh "${built[@]}"
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then

@@ -1,25 +1,38 @@
-// dialtone: plays the show on a virtual PC.
+// dialtone: plays the show on a virtual PC. Built twice: as dialtone, which runs headless and
+// hands every other run to the second build, dialtone-media (DIALTONE_MEDIA), which has the
+// window, the terminal player and the renderer (see app/media_binary.h).
 #include <CLI/CLI.hpp>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 #include <unistd.h>
 
+#include "app/media_binary.h"
+#include "app/output_check.h"
 #include "app/pack_source.h"
-#include "app/watch_loop.h"
 #include "assets/default_pack.h"
 #include "frontends/bank_notice.h"
-#include "frontends/live/live_window.h"
 #include "frontends/png_frame_sink.h"
-#include "frontends/render/render_sink.h"
+#include "frontends/render_options.h"
 #include "frontends/show_run.h"
-#include "frontends/terminal/terminal_player.h"
+#include "frontends/sink_tee.h"
 #include "frontends/text_screen_print.h"
+#if DIALTONE_MEDIA
+#include "app/watch_loop.h"
+#include "frontends/live/live_window.h"
+#include "frontends/render/render_sink.h"
+#include "frontends/terminal/terminal_player.h"
+#endif
 #include "frontends/wav_file_sink.h"
+#include "output/output_file.h"
+#include "output/stop_signals.h"
 #include "vpc/dos/time_of_day.h"
 #include "vpc/profile.h"
 #include "vpc/trace.h"
@@ -36,6 +49,23 @@ uint32_t hostTimeOfDayHundredths() {
     return uint32_t(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100 +
                     ts.tv_nsec / 10000000);
 }
+
+// A number of seconds as a person writes it: digits with an optional fraction, not negative,
+// not NaN and not infinite; the message says so plainly rather than quoting a range.
+const CLI::Validator kSeconds(
+    [](std::string& text) -> std::string {
+        const char* begin = text.c_str();
+        char* end = nullptr;
+        errno = 0;
+        const double value = std::strtod(begin, &end);
+        const bool number = end != begin && *end == '\0' && errno != ERANGE;
+        if (!number || !std::isfinite(value) || text.find_first_of("xXpP") != std::string::npos) {
+            return "\"" + text + "\" is not a number of seconds";
+        }
+        if (value < 0 || text[0] == '-') return "\"" + text + "\" is negative; give 0 or more";
+        return {};
+    },
+    "SECONDS", "seconds");
 
 void listProfiles() {
     for (const vpc::Profile& p : vpc::profiles()) {
@@ -99,7 +129,8 @@ int main(int argc, char** argv) {
     app.add_option("--hold", hold_s,
                    "--render and --frames end with the exit screen on show this long, the sound "
                    "fading out meanwhile (default 3)")
-        ->option_text("SECONDS");
+        ->option_text("SECONDS")
+        ->check(kSeconds);
     app.add_flag("--verbose", verbose, "show the video libraries' own messages during --render");
     app.add_option("--wav", wavFile, "write the sound to FILE (16-bit mono WAV, 48 kHz)")
         ->option_text("FILE");
@@ -111,7 +142,7 @@ int main(int argc, char** argv) {
     app.add_flag("--list-profiles", list, "list the machine profiles and exit");
     app.add_option("--key", keys, "press Space at this virtual time in seconds (repeatable)")
         ->option_text("SECONDS")
-        ->check(CLI::NonNegativeNumber);
+        ->check(kSeconds);
     app.add_option("--dir", dir, "the DOS working directory, where standard.bnk is looked for")
         ->option_text("DIR")
         ->check(CLI::ExistingDirectory);
@@ -125,16 +156,18 @@ int main(int argc, char** argv) {
     app.add_option("--time-limit", timeLimit,
                    "switch the machine off after this many virtual seconds (0: never)")
         ->option_text("SECONDS")
-        ->check(CLI::NonNegativeNumber);
+        ->check(kSeconds);
     app.add_option("--start-at", startAt,
                    "show and play the run from this moment on, in virtual seconds: the machine "
                    "runs silently up to it as fast as it can (--time-limit then counts from it)")
         ->option_text("SECONDS")
-        ->check(CLI::NonNegativeNumber);
+        ->check(kSeconds);
     app.add_flag("--watch", watch,
                  "with --pack DIR, in the window or the terminal: build and play the show again "
                  "(from the start, or --start-at) whenever a file its manifest names changes");
-    app.add_flag("--mute", mute, "play without sound");
+    app.add_flag("--mute", mute,
+                 "play without sound on this computer (a --wav or --render file still gets the "
+                 "sound)");
     app.add_flag("--no-sb", noSoundBlaster, "run without a Sound Blaster");
     app.add_flag("--fullscreen", fullscreen, "start in fullscreen (Alt+Enter switches)");
     app.add_option("--scale", scale, "window size as a multiple of 320x240 (default: fit)")
@@ -143,7 +176,10 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return app.exit(e) == 0 ? 0 : 2;
+        if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
+        // One line, naming the option and what is wrong with it.
+        std::fprintf(stderr, "dialtone: %s (see dialtone --help)\n", e.what());
+        return 2;
     }
     if (list) {
         listProfiles();
@@ -187,6 +223,10 @@ int main(int argc, char** argv) {
         }
     }
 
+#if !DIALTONE_MEDIA
+    if (!headless || !renderFile.empty() || watch) return app::runMediaProgram(argv);
+#endif
+
     frontends::RunOptions options;
     options.profile = vpc::findProfile(profileName);
     if (!options.profile) {
@@ -215,18 +255,6 @@ int main(int argc, char** argv) {
     const bool clipLimit = app.count("--time-limit") > 0 && timeLimit > 0;
     options.soundBlaster = !noSoundBlaster;
 
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> traceOut(nullptr, std::fclose);
-    std::unique_ptr<vpc::TraceFile> trace;
-    if (!traceFile.empty()) {
-        traceOut.reset(std::fopen(traceFile.c_str(), "w"));
-        if (!traceOut) {
-            std::fprintf(stderr, "dialtone: --trace: cannot write %s: %s\n", traceFile.c_str(),
-                         std::strerror(errno));
-            return 2;
-        }
-        trace = std::make_unique<vpc::TraceFile>(traceOut.get());
-        options.trace = trace.get();
-    }
     if (watch && (packFile.empty() || !app::isShowSource(packFile))) {
         std::fprintf(stderr, "dialtone: --watch: give the show's folder with --pack DIR\n");
         return 2;
@@ -250,6 +278,7 @@ int main(int argc, char** argv) {
         show = &loadedPack;
     }
 
+#if DIALTONE_MEDIA
     if (!renderFile.empty()) headless = true;
     if (!headless && !terminal && !frontends::LiveWindow::displayAvailable()) {
         if (!::isatty(1)) {
@@ -260,57 +289,25 @@ int main(int argc, char** argv) {
         }
         terminal = true;
     }
-
-    std::unique_ptr<frontends::WavFileSink> wav;
-    std::unique_ptr<frontends::PngFrameSink> frames;
-    try {
-        if (!wavFile.empty()) {
-            wav = std::make_unique<frontends::WavFileSink>(wavFile);
-            wav->startAt(options.startAt);
-        }
-        if (!framesDir.empty()) frames = std::make_unique<frontends::PngFrameSink>(framesDir);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "dialtone: %s\n", e.what());
+#endif
+    if (!renderFile.empty() && (!wavFile.empty() || !framesDir.empty())) {
+        std::fprintf(stderr, "dialtone: --render: give --wav and --frames a run of their own\n");
         return 2;
     }
-    options.audioSink = wav.get();
-    options.frameSink = frames.get();
-
-    std::unique_ptr<frontends::RenderSink> render;
-    if (!renderFile.empty()) {
-        try {
-            frontends::RenderSettings settings;
-            settings.path = renderFile;
-            settings.encoder.width = renderWidth;
-            settings.encoder.height = renderHeight;
-            settings.encoder.fps = fps;
-            settings.encoder.verbose = verbose;
-            settings.startAt = options.startAt;
-            render = std::make_unique<frontends::RenderSink>(settings);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "dialtone: %s\n", e.what());
-            return 2;
-        }
-        options.frameSink = render.get();
-        options.audioSink = render.get();
-        options.holdStarts = [&render](vpc::Machine&, vpc::Time from, vpc::Time until) {
-            render->fadeOut(from, until);
-        };
-    } else if (frames) {
-        // The frames show the held exit screen; the WAV ends with the program, as without them.
-        options.holdStarts = [](vpc::Machine& m, vpc::Time, vpc::Time) { m.setAudioSink(nullptr); };
+    // Every output is checked before any is made, so that a refused run leaves every file as
+    // it was.
+    if (auto problem = app::checkOutputs({{"--trace", traceFile},
+                                          {"--wav", wavFile},
+                                          {"--render", renderFile},
+                                          {"--frames", framesDir, true}})) {
+        std::fprintf(stderr, "dialtone: %s\n", problem->c_str());
+        return 2;
     }
-    if (render || frames) options.hold = vpc::fromSeconds(hold_s);
+    output::installStopSignals();
+    options.stop = output::stopFlag();
 
-    std::unique_ptr<frontends::TerminalPlayer> player;
-    if (terminal && !headless) {
-        player = std::make_unique<frontends::TerminalPlayer>(mute, options.startAt);
-        options.frameSink = player.get();
-        options.audioSink = player.get();
-        options.timeLimit = 0;
-        options.afterRun = [&player](vpc::Machine&) { player.reset(); };
-    }
-
+#if DIALTONE_MEDIA
+    // The window or the terminal first: when it cannot be had, no output has been made yet.
     std::unique_ptr<frontends::LiveWindow> live;
     if (!headless && !terminal) {
         try {
@@ -320,30 +317,130 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "dialtone: %s\n", e.what());
             return 2;
         }
-        options.frameSink = live.get();
-        options.audioSink = live.get();
+    }
+    std::unique_ptr<frontends::TerminalPlayer> player;
+    if (terminal && !headless) {
+        player = std::make_unique<frontends::TerminalPlayer>(mute, options.startAt);
+    }
+#endif
+
+    std::optional<output::OutputFile> traceOut;
+    std::unique_ptr<vpc::TraceFile> trace;
+    std::unique_ptr<frontends::WavFileSink> wav;
+    std::unique_ptr<frontends::PngFrameSink> frames;
+#if DIALTONE_MEDIA
+    std::unique_ptr<frontends::RenderSink> render;
+#endif
+    frontends::FrameTee frameTee;
+    frontends::AudioTee audioTee;
+    try {
+        if (!traceFile.empty()) {
+            traceOut.emplace(traceFile);
+            trace = std::make_unique<vpc::TraceFile>(
+                [&traceOut](std::string_view lines) { traceOut->write(lines); });
+            options.trace = trace.get();
+        }
+        if (!wavFile.empty()) {
+            wav = std::make_unique<frontends::WavFileSink>(wavFile);
+            wav->startAt(options.startAt);
+            audioTee.add(wav.get());
+        }
+        if (!framesDir.empty()) {
+            frames = std::make_unique<frontends::PngFrameSink>(framesDir);
+            frameTee.add(frames.get());
+        }
+#if DIALTONE_MEDIA
+        if (!renderFile.empty()) {
+            frontends::RenderSettings settings;
+            settings.path = renderFile;
+            settings.encoder.width = renderWidth;
+            settings.encoder.height = renderHeight;
+            settings.encoder.fps = fps;
+            settings.encoder.verbose = verbose;
+            settings.startAt = options.startAt;
+            render = std::make_unique<frontends::RenderSink>(settings);
+            frameTee.add(render.get());
+            audioTee.add(render.get());
+            options.holdStarts = [&render](vpc::Machine&, vpc::Time from, vpc::Time until) {
+                render->fadeOut(from, until);
+            };
+        } else
+#endif
+            if (frames) {
+            // The frames show the held exit screen; the WAV ends with the program, as without
+            // them.
+            options.holdStarts = [](vpc::Machine& m, vpc::Time, vpc::Time) {
+                m.setAudioSink(nullptr);
+            };
+        }
+#if DIALTONE_MEDIA
+        if (render) options.hold = vpc::fromSeconds(hold_s);
+#endif
+        if (frames) options.hold = vpc::fromSeconds(hold_s);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "dialtone: %s\n", e.what());
+        return 2;
+    }
+
+#if DIALTONE_MEDIA
+    if (player) {
+        frameTee.add(player.get());
+        audioTee.add(player.get());
+        options.timeLimit = 0;
+        options.afterRun = [&player](vpc::Machine&) { player.reset(); };
+    }
+    if (live) {
+        frameTee.add(live.get());
+        audioTee.add(live.get());
         options.timeLimit = 0;  // a person is watching: the window's close ends it
         options.afterRun = [&live](vpc::Machine& m) {
             live->holdFinalScreen(m, vpc::Vga::frameAtOrAfter(m.now()));
         };
     }
+#endif
+    options.frameSink = frameTee.single();
+    options.audioSink = audioTee.single();
 
     frontends::ShowRunResult run;
     try {
+#if DIALTONE_MEDIA
         if (watch) {
             run = app::playWatching(packFile, options, app::WatchFrontEnd{live.get(), player.get()},
                                     std::cerr);
             player.reset();  // the terminal as it was, before the exit screen is printed
-        } else {
+        } else
+#endif
             run = frontends::runShowOnce(*show, options);
+        // An interrupted run finishes its files too: each whole, holding the run up to the stop.
+        if (trace) {
+            trace->flush();
+            traceOut->commit();
         }
         if (wav) wav->finish();
+        if (frames) frames->finish();
+#if DIALTONE_MEDIA
         // A clip cut by its time limit ends just before it: --time-limit 6 gives 6 s of video.
         const bool cut = run.result.end == vpc::RunResult::End::timeLimit;
         if (render) render->finish(cut ? run.endTime - 1 : run.shownUntil);
+#endif
     } catch (const std::exception& e) {
+#if DIALTONE_MEDIA
+        player.reset();
+#endif
         std::fprintf(stderr, "dialtone: %s\n", e.what());
         return 2;
+    }
+    if (const int signal = output::stopSignal()) {
+        std::fprintf(stderr, "dialtone: stopped by %s at %.2f s of the run%s\n",
+                     signal == SIGINT    ? "Ctrl+C"
+                     : signal == SIGTERM ? "SIGTERM"
+                     : signal == SIGHUP  ? "SIGHUP"
+                                         : "a signal",
+                     vpc::toSeconds(run.endTime),
+                     traceOut || wav || frames || !renderFile.empty()
+                         ? "; the files hold the run up to there"
+                         : "");
+        return output::exitStatusFor(signal);
     }
     if (options.startAt > run.endTime) {
         std::fprintf(stderr, "dialtone: --start-at: the run ended at %.2f s, before %g s\n",

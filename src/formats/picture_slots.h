@@ -104,4 +104,32 @@ inline size_t slotName(const SlotRef& slot, char* out, size_t size) {
     return n;
 }
 
+// The entry for `slot` in anything laid out as the show's picture tables are (the stored layout,
+// a manifest of source files): members backdrop[2], talker[], walker[], sprites[] and anim[]
+// (each with left and right), closingBase, stripA[] and stripB[]. A walker entry carries more
+// than its picture, so `walkerPicture(walker[e])` picks the picture's member.
+template <typename Tables, typename WalkerPicture>
+constexpr auto& slotEntry(Tables& t, const SlotRef& slot, WalkerPicture walkerPicture) {
+    const int e = slot.entry;
+    switch (slot.group->group) {
+        case SlotGroup::backdrop:
+            return t.backdrop[slot.half];
+        case SlotGroup::talker:
+            return t.talker[e];
+        case SlotGroup::walker:
+            return walkerPicture(t.walker[e]);
+        case SlotGroup::sprite:
+            return slot.half ? t.sprites[e].right : t.sprites[e].left;
+        case SlotGroup::closingBase:
+            break;
+        case SlotGroup::stripA:
+            return t.stripA[e];
+        case SlotGroup::stripB:
+            return t.stripB[e];
+        case SlotGroup::anim:
+            return slot.half ? t.anim[e].right : t.anim[e].left;
+    }
+    return t.closingBase;
+}
+
 }  // namespace formats

@@ -10,25 +10,34 @@
 #include "pack/pack_file.h"
 
 namespace frontends {
+namespace {
+
+const char* kTooLarge = "is not a show pack (far too large)";
+
+}  // namespace
 
 std::optional<std::string> loadPackFile(const std::string& path, pack::ShowPack& out,
                                         std::vector<std::string>* warnings) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return path + ": cannot read: " + std::strerror(errno);
-    // A pack holds eleven blocks of at most 64 KiB and its tables: refuse anything far larger
-    // before reading it whole.
     in.seekg(0, std::ios::end);
     const std::streamoff size = in.tellg();
-    if (size > 4 * 1024 * 1024) return path + ": is not a show pack (far too large)";
+    if (size > std::streamoff(kMaxPackFileBytes)) return path + ": " + kTooLarge;
     in.seekg(0);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                      std::istreambuf_iterator<char>());
+    return loadPackBytes(path, bytes, out, warnings);
+}
+
+std::optional<std::string> loadPackBytes(const std::string& name, std::span<const uint8_t> bytes,
+                                         pack::ShowPack& out, std::vector<std::string>* warnings) {
+    if (bytes.size() > kMaxPackFileBytes) return name + ": " + kTooLarge;
     auto problem = pack::readPack(bytes, out);
     std::vector<pack::PackProblem> found;
     if (!problem) problem = pack::checkPack(out, &found);
-    if (problem) return path + ": " + problem->message();
+    if (problem) return name + ": " + problem->message();
     if (warnings) {
-        for (const pack::PackProblem& w : found) warnings->push_back(path + ": " + w.message());
+        for (const pack::PackProblem& w : found) warnings->push_back(name + ": " + w.message());
     }
     return std::nullopt;
 }

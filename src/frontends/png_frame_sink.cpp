@@ -1,27 +1,47 @@
 #include "frontends/png_frame_sink.h"
 
-#include <cerrno>
 #include <cinttypes>
+#include <cstdio>
 #include <cstring>
-#include <stdexcept>
 
 #include "frontends/png_write.h"
 
 namespace frontends {
+namespace {
 
-PngFrameSink::PngFrameSink(std::filesystem::path directory) : directory_(std::move(directory)) {
-    std::error_code ec;
-    std::filesystem::create_directories(directory_, ec);
-    const auto listPath = directory_ / "frames.txt";
-    list_ = std::fopen(listPath.c_str(), "w");
-    if (!list_) {
-        throw std::runtime_error(listPath.string() + ": cannot write: " + std::strerror(errno));
+bool isFrameFile(const std::string& name) {
+    if (name == "frames.txt") return true;
+    if (name.size() != std::strlen("frame_000000.png") || name.rfind("frame_", 0) != 0) {
+        return false;
     }
-    std::fputs("# file display_frame t_us\n", list_);
+    for (size_t i = 6; i < 12; ++i) {
+        if (name[i] < '0' || name[i] > '9') return false;
+    }
+    return name.compare(12, 4, ".png") == 0;
 }
 
-PngFrameSink::~PngFrameSink() {
-    if (list_) std::fclose(list_);
+}  // namespace
+
+const output::FolderRule& PngFrameSink::folderRule() {
+    static const output::FolderRule rule{
+        [](const std::filesystem::path& folder) {
+            std::error_code ec;
+            for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+                if (!e.is_regular_file(ec) || !isFrameFile(e.path().filename().string())) {
+                    return false;
+                }
+            }
+            return !ec;
+        },
+        "holds files other than an earlier --frames output (frames.txt and frame_*.png); give "
+        "a new or empty folder"};
+    return rule;
+}
+
+PngFrameSink::PngFrameSink(std::filesystem::path directory)
+    : folder_(std::move(directory), folderRule()) {
+    list_.emplace(folder_.building() / "frames.txt");
+    list_->write("# file display_frame t_us\n");
 }
 
 void PngFrameSink::present(vpc::Machine& machine, uint64_t frame, vpc::Time t, bool changed) {
@@ -31,8 +51,25 @@ void PngFrameSink::present(vpc::Machine& machine, uint64_t frame, vpc::Time t, b
     renderDisplay(machine, frame, image_);
     char name[32];
     std::snprintf(name, sizeof name, "frame_%06" PRIu64 ".png", ++written_);
-    writePng((directory_ / name).string(), image_);
-    std::fprintf(list_, "%s %" PRIu64 " %" PRIu64 "\n", name, frame, vpc::toMicroseconds(t));
+    const std::vector<uint8_t> png = encodePng(image_);
+    try {
+        output::writeWholeFile(folder_.building() / name, png.data(), png.size());
+    } catch (const output::OutputError& e) {
+        // Named by where it was meant to go, not by the folder it is made in.
+        const std::string why = e.what();
+        throw output::OutputError((folder_.path() / name).string() + why.substr(why.find(": ")));
+    }
+    char line[80];
+    std::snprintf(line, sizeof line, "%s %" PRIu64 " %" PRIu64 "\n", name, frame,
+                  vpc::toMicroseconds(t));
+    list_->write(line);
+}
+
+void PngFrameSink::finish() {
+    if (!list_) return;
+    list_->commit();
+    list_.reset();
+    folder_.commit();
 }
 
 }  // namespace frontends

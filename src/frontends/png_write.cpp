@@ -2,24 +2,31 @@
 
 #include <png.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <stdexcept>
 
-namespace frontends {
+#include "output/output_file.h"
 
-void writePng(const std::string& path, const RgbImage& image) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) throw std::runtime_error(path + ": cannot write: " + std::strerror(errno));
+namespace frontends {
+namespace {
+
+void append(png_structp png, png_bytep data, png_size_t n) {
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + n);
+}
+
+void noFlush(png_structp) {}
+
+}  // namespace
+
+std::vector<uint8_t> encodePng(const RgbImage& image) {
+    std::vector<uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        throw std::runtime_error(path + ": cannot encode the PNG");
+        throw std::runtime_error("cannot encode a PNG picture");
     }
-    png_init_io(png, f);
+    png_set_write_fn(png, &out, append, noFlush);
     png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -29,8 +36,12 @@ void writePng(const std::string& path, const RgbImage& image) {
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    if (std::fclose(f) != 0)
-        throw std::runtime_error(path + ": cannot write: " + std::strerror(errno));
+    return out;
+}
+
+void writePng(const std::string& path, const RgbImage& image) {
+    const std::vector<uint8_t> bytes = encodePng(image);
+    output::writeWholeFile(path, bytes.data(), bytes.size());
 }
 
 }  // namespace frontends

@@ -2,21 +2,36 @@
 
 #include <SDL.h>
 
+#include "frontends/quiet_stderr.h"
+
 namespace frontends {
 
 SdlAudioOut::SdlAudioOut(bool mute) {
-    if (mute || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-    SDL_AudioSpec want{}, have{};
-    want.freq = 48000;
-    want.format = AUDIO_S16SYS;
-    want.channels = 1;
-    want.samples = 1024;
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (mute) return;
+    {
+        // The sound libraries under SDL print their own complaints (ALSA: eight lines when
+        // there is no card); one line of ours says what happened instead.
+        QuietStderr quiet;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+            SDL_AudioSpec want{}, have{};
+            want.freq = 48000;
+            want.format = AUDIO_S16SYS;
+            want.channels = 1;
+            want.samples = 1024;
+            device_ =
+                SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+            if (device_) {
+                rate_hz_ = have.freq;
+            } else {
+                SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            }
+        }
+    }
     if (!device_) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        problem_ = std::string("dialtone: no sound device could be opened (") + SDL_GetError() +
+                   "); playing without sound";
         return;
     }
-    rate_hz_ = have.freq;
     resampler_ = std::make_unique<AudioResampler>(double(rate_hz_));
     SDL_PauseAudioDevice(device_, 0);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "frontends/audio_resampler.h"
@@ -28,12 +29,15 @@ class SdlAudioOut {
     // before virtual time `startAt` of it is not played.
     void restart(vpc::Time startAt);
     bool active() const { return device_ != 0; }
+    // Why there is no sound although it was asked for, as one line to print; empty otherwise.
+    const std::string& problem() const { return problem_; }
 
   private:
     uint32_t device_ = 0;
     int rate_hz_ = 0;
     std::unique_ptr<AudioResampler> resampler_;
     std::vector<int16_t> out_;
+    std::string problem_;
 };
 
 }  // namespace frontends

@@ -1,8 +1,6 @@
 #include "frontends/wav_file_sink.h"
 
-#include <cerrno>
 #include <cstring>
-#include <stdexcept>
 
 namespace frontends {
 namespace {
@@ -32,16 +30,14 @@ void header(uint8_t h[44], uint32_t dataBytes, uint32_t rate) {
 
 }  // namespace
 
-WavFileSink::WavFileSink(const std::string& path) : path_(path) {
-    file_ = std::fopen(path.c_str(), "wb");
-    if (!file_) throw std::runtime_error(path + ": cannot write: " + std::strerror(errno));
-    uint8_t h[44];
-    header(h, 0, kRate_hz);
-    std::fwrite(h, 1, sizeof h, file_);
-}
+// A RIFF file's sizes are 32 bits: at 96,000 bytes a second, a little over 12 hours.
+constexpr uint64_t kMaxDataBytes = 0xFFFFFFFFull - 36;
 
-WavFileSink::~WavFileSink() {
-    finish();
+WavFileSink::WavFileSink(const std::string& path) : file_(path) {
+    uint8_t h[44];
+    header(h, file_.seekable() ? 0 : uint32_t(kMaxDataBytes), kRate_hz);
+    if (!file_.seekable()) put32(h + 4, 0xFFFFFFFFu);
+    file_.write(h, sizeof h);
 }
 
 void WavFileSink::play(std::span<const int16_t> samples, vpc::Time) {
@@ -51,24 +47,31 @@ void WavFileSink::play(std::span<const int16_t> samples, vpc::Time) {
 }
 
 void WavFileSink::write(const std::vector<int16_t>& samples) {
-    for (int16_t s : samples) {
-        const uint8_t le[2] = {uint8_t(s), uint8_t(uint16_t(s) >> 8)};
-        std::fwrite(le, 1, 2, file_);
+    if ((frames_ + samples.size()) * 2 > kMaxDataBytes) {
+        throw output::OutputError(file_.path().string() +
+                                  ": a WAV file holds at most 4 GiB of sound (about 12 hours)");
     }
+    bytes_.resize(samples.size() * 2);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        bytes_[i * 2] = uint8_t(samples[i]);
+        bytes_[i * 2 + 1] = uint8_t(uint16_t(samples[i]) >> 8);
+    }
+    file_.write(bytes_.data(), bytes_.size());
     frames_ += samples.size();
 }
 
 void WavFileSink::finish() {
-    if (!file_) return;
+    if (finished_) return;
+    finished_ = true;
     out_.clear();
     resampler_.finish(out_);
     write(out_);
-    uint8_t h[44];
-    header(h, uint32_t(frames_ * 2), kRate_hz);
-    std::fseek(file_, 0, SEEK_SET);
-    std::fwrite(h, 1, sizeof h, file_);
-    std::fclose(file_);
-    file_ = nullptr;
+    if (file_.seekable()) {
+        uint8_t h[44];
+        header(h, uint32_t(frames_ * 2), kRate_hz);
+        file_.writeAt(0, h, sizeof h);
+    }
+    file_.commit();
 }
 
 }  // namespace frontends

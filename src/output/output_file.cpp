@@ -137,9 +137,12 @@ OutputFile::OutputFile(fs::path path) : path_(std::move(path)) {
         }
     } else {
         mode_ = p.exists ? p.mode : creationMode();
+        // The extension stays last: a writer that picks the format by the name sees the right
+        // one (FFmpeg: show.mp4 is written as .show.tmp-a1B2c3.mp4).
+        const std::string ext = final_.extension().string();
         std::string pattern =
-            (folderOf(final_) / ("." + final_.filename().string() + ".tmp-XXXXXX")).string();
-        fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+            (folderOf(final_) / ("." + final_.stem().string() + ".tmp-XXXXXX" + ext)).string();
+        fd_ = ::mkostemps(pattern.data(), int(ext.size()), O_CLOEXEC);
         if (fd_ < 0) fail("cannot be written", errno);
         temporary_ = pattern;
     }

@@ -52,6 +52,12 @@ class OutputFile {
     void commit();
 
     const std::filesystem::path& path() const { return path_; }
+    // Where the bytes go until commit(), for a writer that opens files by name (FFmpeg): the
+    // temporary file, or the device or FIFO itself. Such a writer must not be mixed with
+    // write().
+    const std::filesystem::path& writingPath() const {
+        return temporary_.empty() ? path_ : temporary_;
+    }
     Target target() const { return target_; }
 
   private:

@@ -12,8 +12,11 @@ using assets::kBlockCount;
 using assets::kMaxBlockBytes;
 
 constexpr uint8_t kMagic[8] = {'D', 'T', 'P', 'A', 'C', 'K', 0x1A, 0x0A};
+// Version 2 adds the author and the group; a pack without them is written as version 1.
 constexpr uint16_t kVersion = 1;
+constexpr uint16_t kCreditsVersion = 2;
 constexpr size_t kMaxTitleBytes = 255;
+constexpr size_t kMaxCreditBytes = 255;
 // The tables after the palette and the screen, in bytes (see docs/pack-format.md).
 constexpr size_t kSpritePathBytes = assets::kSpritePathSteps * 4;
 constexpr size_t kTableBytes = 2 * 2 + assets::kTalkerFrames * 2 + assets::kWalkerPoses * 4 +
@@ -88,11 +91,22 @@ const char* blockName(int block) {
 std::vector<uint8_t> writePack(const ShowPack& pack) {
     Writer w;
     w.raw(kMagic, sizeof kMagic);
-    w.u16(kVersion);
+    const bool credits = !pack.author.empty() || !pack.group.empty();
+    w.u16(credits ? kCreditsVersion : kVersion);
     const size_t title_bytes = std::min(pack.title.size(), kMaxTitleBytes);
+    const size_t author_bytes = std::min(pack.author.size(), kMaxCreditBytes);
+    const size_t group_bytes = std::min(pack.group.size(), kMaxCreditBytes);
     w.u16(static_cast<uint16_t>(title_bytes));
     for (const auto& block : pack.blocks) w.u32(static_cast<uint32_t>(block.size()));
+    if (credits) {
+        w.u8(static_cast<uint8_t>(author_bytes));
+        w.u8(static_cast<uint8_t>(group_bytes));
+    }
     w.raw(reinterpret_cast<const uint8_t*>(pack.title.data()), title_bytes);
+    if (credits) {
+        w.raw(reinterpret_cast<const uint8_t*>(pack.author.data()), author_bytes);
+        w.raw(reinterpret_cast<const uint8_t*>(pack.group.data()), group_bytes);
+    }
     for (const auto& block : pack.blocks) w.raw(block.data(), block.size());
 
     const assets::StoredData& s = pack.stored;
@@ -131,19 +145,19 @@ std::optional<PackProblem> readPack(std::span<const uint8_t> bytes, ShowPack& ou
         return PackProblem{"pack file", static_cast<uint32_t>(at), std::move(rule)};
     };
     Reader r(bytes);
-    constexpr size_t kHeaderBytes = sizeof kMagic + 2 + 2 + 4 * kBlockCount;
+    size_t headerBytes = sizeof kMagic + 2 + 2 + 4 * kBlockCount;  // 2 more in version 2
     if (r.left() < sizeof kMagic || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) {
         return problem(0, "not a show pack: the file does not begin with the pack magic");
     }
-    if (r.left() < kHeaderBytes) {
+    if (r.left() < headerBytes) {
         return problem(bytes.size(), number("the file ends inside the %lu-byte header",
-                                            static_cast<unsigned long>(kHeaderBytes)));
+                                            static_cast<unsigned long>(headerBytes)));
     }
     uint8_t magic[sizeof kMagic];
     r.raw(magic, sizeof magic);
     const uint16_t version = r.u16();
-    if (version != kVersion) {
-        return problem(8, number("pack version %lu; this program reads version 1", version));
+    if (version != kVersion && version != kCreditsVersion) {
+        return problem(8, number("pack version %lu; this program reads versions 1 and 2", version));
     }
     const size_t title_bytes = r.u16();
     if (title_bytes > kMaxTitleBytes) {
@@ -161,8 +175,19 @@ std::optional<PackProblem> readPack(std::span<const uint8_t> bytes, ShowPack& ou
         }
         total += sizes[b];
     }
-    const uint64_t expected = kHeaderBytes + title_bytes + total + assets::kPaletteBytes +
-                              assets::kExitScreenBytes + kSpritePathBytes + kTableBytes;
+    size_t author_bytes = 0, group_bytes = 0;
+    if (version == kCreditsVersion) {
+        headerBytes += 2;
+        if (r.left() < 2) {
+            return problem(bytes.size(), number("the file ends inside the %lu-byte header",
+                                                static_cast<unsigned long>(headerBytes)));
+        }
+        author_bytes = r.u8();
+        group_bytes = r.u8();
+    }
+    const uint64_t expected = headerBytes + title_bytes + author_bytes + group_bytes + total +
+                              assets::kPaletteBytes + assets::kExitScreenBytes + kSpritePathBytes +
+                              kTableBytes;
     if (bytes.size() < expected) {
         return problem(bytes.size(), number("the file is truncated: its header announces %lu bytes",
                                             static_cast<unsigned long>(expected)));
@@ -175,6 +200,10 @@ std::optional<PackProblem> readPack(std::span<const uint8_t> bytes, ShowPack& ou
     ShowPack pack;
     pack.title.resize(title_bytes);
     r.raw(reinterpret_cast<uint8_t*>(pack.title.data()), title_bytes);
+    pack.author.resize(author_bytes);
+    r.raw(reinterpret_cast<uint8_t*>(pack.author.data()), author_bytes);
+    pack.group.resize(group_bytes);
+    r.raw(reinterpret_cast<uint8_t*>(pack.group.data()), group_bytes);
     for (int b = 0; b < kBlockCount; ++b) {
         pack.blocks[b].resize(sizes[b]);
         r.raw(pack.blocks[b].data(), sizes[b]);

@@ -3,27 +3,8 @@
 namespace pack {
 
 uint16_t& slotOffset(assets::ShowLayout& l, const formats::SlotRef& slot) {
-    using formats::SlotGroup;
-    const int e = slot.entry;
-    switch (slot.group->group) {
-        case SlotGroup::backdrop:
-            return l.backdrop[slot.half];
-        case SlotGroup::talker:
-            return l.talker[e];
-        case SlotGroup::walker:
-            return l.walker[e].offset;
-        case SlotGroup::sprite:
-            return slot.half ? l.sprites[e].right : l.sprites[e].left;
-        case SlotGroup::closingBase:
-            return l.closingBase;
-        case SlotGroup::stripA:
-            return l.stripA[e];
-        case SlotGroup::stripB:
-            return l.stripB[e];
-        case SlotGroup::anim:
-            return slot.half ? l.anim[e].right : l.anim[e].left;
-    }
-    return l.closingBase;  // not reached: every group is named above
+    return formats::slotEntry(l, slot,
+                              [](assets::WalkerPose& pose) -> uint16_t& { return pose.offset; });
 }
 
 uint16_t slotOffset(const assets::ShowLayout& layout, const formats::SlotRef& slot) {

@@ -13,7 +13,9 @@
 namespace pack {
 
 struct ShowPack {
-    std::string title;  // the show's name, e.g. for a window title
+    std::string title;   // the show's name, e.g. for a window title
+    std::string author;  // who made it and for which group (the credits of its ANSI screen)
+    std::string group;
     std::array<std::vector<uint8_t>, assets::kBlockCount> blocks;  // each at most 65,536 bytes
     assets::StoredData stored{};
 };

@@ -20,11 +20,14 @@
 #include "pc/program.h"
 #include "vpc/audio/audio_source.h"
 #include "vpc/bios/keyboard_buffer.h"
+#include "vpc/devices/keyboard_controller.h"
 #include "vpc/devices/vga.h"
 #include "vpc/dos/dos_files.h"
 #include "vpc/interrupt_controller.h"
 #include "vpc/memory.h"
 #include "vpc/profile.h"
+#include "vpc/program_loader.h"
+#include "vpc/run_result.h"
 #include "vpc/scheduler.h"
 #include "vpc/sinks.h"
 #include "vpc/time.h"
@@ -43,19 +46,6 @@ struct MachineConfig {
     const volatile std::sig_atomic_t* stop = nullptr;
 };
 
-struct RunResult {
-    enum class End { exited, poweredOff, timeLimit, loadRefused };
-    End end = End::exited;
-    int returnCode = 0;
-    std::string message;  // why a load was refused
-};
-
-// Where the loader put the program (for tests and front ends).
-struct LoadedProgram {
-    pc::ProgramLoad load;
-    uint32_t imageEnd = 0;  // linear address of the first byte after the load image
-};
-
 class Machine {
   public:
     explicit Machine(MachineConfig config = {});
@@ -64,7 +54,8 @@ class Machine {
     Machine& operator=(const Machine&) = delete;
 
     // Loads the program and runs it until it terminates, the machine is switched off or the time
-    // limit is reached. One run per machine.
+    // limit is reached, and says which (vpc/run_result.h: the pc.h call that ends the program
+    // does not return to it). One run per machine.
     RunResult run(const pc::ProgramImage& image);
     // After the run: the clock goes on to `t` at the DOS prompt, the display refreshing and the
     // sound devices playing out what they hold, with nothing traced and no time limit. A sink
@@ -151,6 +142,7 @@ class Machine {
     uint32_t dosSeek(int handle, uint8_t method, int32_t distance);
     uint16_t dosRead(int handle, pc::FarPtr buffer, uint16_t count);
     void dosClose(int handle);
+    // Ends the program: throws ProgramEnd (vpc/run_result.h), which Machine::run catches.
     [[noreturn]] void dosTerminate(uint8_t returnCode);
 
     void busyLoop(uint32_t iterations);
@@ -189,10 +181,11 @@ class Machine {
     void onTimerTick(Time due);
     void onFrame(Time due);
     void onKeyArrival(Time due);
+    // The BIOS (bios/bios_services.cpp).
+    void biosPowerOnVectors();
     void biosTimerInterrupt();
     void biosKeyboardInterrupt();
 
-    void load(const pc::ProgramImage& image);
     void powerOnState();
     void emit(const char* ev, std::initializer_list<Trace::Field> fields);
     void flushDacBurst();
@@ -244,13 +237,14 @@ class Machine {
     std::unordered_map<pc::InterruptHandler, pc::FarProc> handlerAddresses_;
     uint16_t nextHandlerOffset_ = 0x0100;
 
-    struct ScheduledKey {
-        Time at;
-        uint16_t key;
+    KeyboardController keyboardController_;
+    // The last time of day DOS worked out, and the tick count it is for.
+    struct DosTimeCache {
+        bool valid = false;
+        uint32_t ticks = 0;
+        pc::DosTime time;
     };
-    std::vector<ScheduledKey> keysToCome_;  // sorted by time
-    size_t nextKey_ = 0;
-    std::vector<uint16_t> keyboardLatch_;  // keys the controller holds for IRQ 1
+    DosTimeCache dosTime_;
 
     LoadedProgram program_;
     pc::DriverEntry driverEntry_ = nullptr;

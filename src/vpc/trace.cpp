@@ -21,8 +21,12 @@ void appendJsonString(std::string& out, std::string_view text) {
     out += '"';
 }
 
+namespace {
+// Lines are handed on once they fill this much.
+constexpr size_t kTraceBlockBytes = 64 * 1024;
+}  // namespace
+
 void TraceFile::event(Time t, const char* ev, std::initializer_list<Field> fields) {
-    line_.clear();
     char buf[32];
     std::snprintf(buf, sizeof buf, "{\"t_us\":%" PRIu64 ",\"ev\":", toMicroseconds(t));
     line_ += buf;
@@ -39,7 +43,17 @@ void TraceFile::event(Time t, const char* ev, std::initializer_list<Field> field
         }
     }
     line_ += "}\n";
-    std::fwrite(line_.data(), 1, line_.size(), out_);
+    if (out_) {
+        std::fwrite(line_.data(), 1, line_.size(), out_);
+        line_.clear();
+    } else if (line_.size() >= kTraceBlockBytes) {
+        flush();
+    }
+}
+
+void TraceFile::flush() {
+    if (write_ && !line_.empty()) write_(line_);
+    line_.clear();
 }
 
 void TraceLog::event(Time t, const char* ev, std::initializer_list<Field> fields) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,14 +30,19 @@ class Trace {
     virtual void event(Time t, const char* ev, std::initializer_list<Field> fields) = 0;
 };
 
-// Writes the trace as JSON Lines to a file.
+// Writes the trace as JSON Lines: each line to a stdio file as it comes, or in blocks of whole
+// lines to a writer (which may throw, e.g. when the disk is full). flush() hands the writer
+// what is left; the destructor does not, so that a run that failed writes nothing more.
 class TraceFile : public Trace {
   public:
     explicit TraceFile(std::FILE* out) : out_(out) {}
+    explicit TraceFile(std::function<void(std::string_view)> write) : write_(std::move(write)) {}
     void event(Time t, const char* ev, std::initializer_list<Field> fields) override;
+    void flush();
 
   private:
-    std::FILE* out_;
+    std::FILE* out_ = nullptr;
+    std::function<void(std::string_view)> write_;
     std::string line_;
 };
 

@@ -92,10 +92,11 @@ cp "$work/original.png" "$work/show/$backdrop"
 within 2 image "$before" restored || { echo "the show does not play again within 2 s"; status=1; }
 alive "after the PNG was restored"
 
+# Stopped by SIGTERM, the program ends cleanly and says so in its status: 128 + 15.
 kill -TERM "$live_pid"
 rc=0
 wait "$live_pid" || rc=$?
 live_pid=""
-[ "$rc" = 0 ] || { echo "closed, dialtone returned $rc"; status=1; }
+[ "$rc" = 143 ] || { echo "stopped by SIGTERM, dialtone returned $rc"; status=1; }
 if [ -n "${PROOF_KEEP:-}" ]; then cp -r "$work" "$PROOF_KEEP"; fi
 exit "$status"

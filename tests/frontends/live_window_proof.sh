@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # The live window under a virtual X server: 4 s into the run it shows the frame that a --frames
-# render of the same run shows at 4 s, at the end it shows the exit screen, and when it is closed
-# the program prints the exit screen and returns 0, as a headless run does. Closed during the
-# show, it ends at once.
+# render of the same run shows at 4 s, at the end it shows the exit screen, and when a key ends
+# that hold the program prints the exit screen and returns 0, as a headless run does. Stopped by
+# SIGTERM during the show, it ends at once with status 143.
 #   live_window_proof.sh DIALTONE [--pack FILE]
-# Exits 77 when Xvfb, ffmpeg's x11grab or Python's PIL is missing.
+# Exits 77 when Xvfb, xdotool, ffmpeg's x11grab or Python's PIL is missing.
 set -euo pipefail
 dialtone=$1
 shift
 here=$(cd "$(dirname "$0")" && pwd)
 py=/usr/bin/python3
+command -v xdotool >/dev/null || { echo "skip: no xdotool"; exit 77; }
 command -v Xvfb >/dev/null || { echo "skip: no Xvfb"; exit 77; }
 command -v ffmpeg >/dev/null || { echo "skip: no ffmpeg"; exit 77; }
 ffmpeg -hide_banner -devices 2>/dev/null | grep -q x11grab || { echo "skip: no x11grab"; exit 77; }
@@ -74,20 +75,27 @@ done
 cat "$work/end.txt"
 [ "$matched" = 1 ] || { echo "the window does not show the exit screen"; status=1; }
 
-# Closing the window (SDL turns a SIGTERM into a quit event) ends the hold; the program then
-# prints the exit screen and returns the show's code.
-kill -TERM "$live_pid"
+# A key ends the hold; the program then prints the exit screen and returns the show's code.
+window=$(DISPLAY=$display xdotool search --sync --pid "$live_pid" | head -n1)
+DISPLAY=$display xdotool windowfocus --sync "$window" key space
+for _ in $(seq 100); do kill -0 "$live_pid" 2>/dev/null || break; sleep 0.1; done
 rc=0
+if kill -0 "$live_pid" 2>/dev/null; then
+  echo "dialtone still runs 10 s after a key ended the hold"
+  status=1
+  kill -TERM "$live_pid"
+fi
 wait "$live_pid" || rc=$?
 live_pid=""
 cat "$work/live.err"
-if [ "$rc" != 0 ]; then echo "dialtone returned $rc after its window was closed"; status=1; fi
+if [ "$rc" != 0 ]; then echo "dialtone returned $rc after a key ended the hold"; status=1; fi
 if ! cmp -s "$work/live.out" "$work/headless.out"; then
   echo "the live run printed another exit screen than the headless run"
   status=1
 fi
-# Closed in the middle of the show, the window switches the machine off: the program ends at
-# once (within 10 s here), prints nothing and returns 0.
+# Stopped by SIGTERM in the middle of the show (as Ctrl+C would), the machine is switched off:
+# the program ends at once (within 10 s here), prints nothing on its standard output, says on
+# one line that it was stopped and returns 128 + 15.
 DISPLAY=$display SDL_AUDIODRIVER=dummy "$dialtone" --clock "$clock" --scale 2 "$@" \
   >"$work/closed.out" 2>"$work/closed.err" &
 live_pid=$!
@@ -95,14 +103,16 @@ sleep 3
 kill -TERM "$live_pid"
 for _ in $(seq 100); do kill -0 "$live_pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$live_pid" 2>/dev/null; then
-  echo "dialtone still runs 10 s after its window was closed during the show"
+  echo "dialtone still runs 10 s after a SIGTERM during the show"
   status=1
 else
   rc=0
   wait "$live_pid" || rc=$?
   live_pid=""
-  [ "$rc" = 0 ] || { echo "closed during the show, dialtone returned $rc"; status=1; }
-  [ ! -s "$work/closed.out" ] || { echo "closed during the show, dialtone printed:"; cat "$work/closed.out"; status=1; }
+  [ "$rc" = 143 ] || { echo "stopped during the show, dialtone returned $rc"; status=1; }
+  [ ! -s "$work/closed.out" ] || { echo "stopped during the show, dialtone printed:"; cat "$work/closed.out"; status=1; }
+  [ "$(wc -l <"$work/closed.err")" = 1 ] && grep -q "stopped by SIGTERM" "$work/closed.err" ||
+    { echo "stopped during the show, dialtone said:"; cat "$work/closed.err"; status=1; }
 fi
 
 # PROOF_KEEP=DIR keeps the pictures and logs of the run there.

@@ -111,6 +111,8 @@ TEST(Outputs, TheSameOptionsGiveTheSameFramesAndSound) {
             options.audioSink = &sound;
             options.keys = {vpc::fromSeconds(3.5)};
             frontends::runShowOnce(assets::defaultPack(), options);
+            sound.finish();
+            frames.finish();
         }
         std::string all = slurp(wav);
         for (const auto& e : fs::directory_iterator(dir)) all += e.path().filename().string();

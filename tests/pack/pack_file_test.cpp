@@ -47,6 +47,40 @@ TEST(PackFile, EveryTruncationIsRefused) {
     EXPECT_TRUE(readPack(last, out));
 }
 
+TEST(PackFile, CreditsMakeAVersion2PackAndReadBack) {
+    struct Case {
+        const char* author;
+        const char* group;
+        uint8_t version;
+    };
+    const Case cases[] = {{"", "", 1},
+                          {"Dee", "", 2},
+                          {"", "The Night Owl", 2},
+                          {"D\xc3\xa9"
+                           "e",
+                           "X", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.author) + "/" + c.group);
+        ShowPack pack = testpack::validPack();
+        pack.author = c.author;
+        pack.group = c.group;
+        const std::vector<uint8_t> bytes = writePack(pack);
+        EXPECT_EQ(bytes[8], c.version);
+        ShowPack back;
+        ASSERT_FALSE(readPack(bytes, back));
+        EXPECT_EQ(back.title, pack.title);
+        EXPECT_EQ(back.author, c.author);
+        EXPECT_EQ(back.group, c.group);
+        EXPECT_EQ(back.blocks, pack.blocks);
+        EXPECT_EQ(writePack(back), bytes);
+        // Cut anywhere, it is refused.
+        for (size_t keep : {size_t(57), size_t(58), bytes.size() - 1}) {
+            ShowPack cut;
+            EXPECT_TRUE(readPack(std::span(bytes).first(keep), cut)) << keep;
+        }
+    }
+}
+
 TEST(PackFile, RefusesBrokenStructure) {
     const std::vector<uint8_t> good = writePack(testpack::validPack());
     struct Case {
@@ -58,7 +92,7 @@ TEST(PackFile, RefusesBrokenStructure) {
     const Case cases[] = {
         {"magic", 0, 'X', "magic"},
         {"magic end", 7, 0x0D, "magic"},
-        {"version", 8, 2, "version 2"},
+        {"version", 8, 3, "version 3"},
         {"title length", 11, 1, "title of"},
         {"block over 64 KiB", 12 + 4 * 4 + 2, 1, "more than the 65,536"},
         {"block size grown", 12 + 4 * 4 + 1, 0xF0, "truncated"},

@@ -20,14 +20,14 @@ ProgramHarness::ProgramHarness() {
 }
 
 ProgramRun ProgramHarness::run(const std::function<void(vpc::Machine&)>& body) {
-    machine_ = std::make_unique<vpc::Machine>(config);
-    if (beforeRun) beforeRun(*machine_);
+    board_ = std::make_unique<vpc::Board>(board);
+    if (beforeRun) beforeRun(board_->machine());
     pc::ProgramImage image = pack::withPackBlocks(show::programImage(), pack);
     image.main = harnessMain;
     gBody = &body;
     ProgramRun out;
-    out.result = machine_->run(image);
-    out.endTime = machine_->now();
+    out.result = board_->run(image);
+    out.endTime = board_->machine().now();
     gBody = nullptr;
     return out;
 }

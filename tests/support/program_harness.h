@@ -1,11 +1,13 @@
-// Runs a piece of test code as the program on a fresh virtual PC: the show's data segment is
-// built as at every load, so the show's own functions can be called inside `body`.
+// Runs a piece of test code as the program on a fresh virtual PC (a vpc::Board, as every run
+// builds it): the show's data segment is built as at every load, so the show's own functions can
+// be called inside `body`.
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "pack/show_pack.h"
-#include "vpc/machine.h"
+#include "vpc/board.h"
 #include "vpc/trace.h"
 
 namespace testing_support {
@@ -18,18 +20,20 @@ struct ProgramRun {
 class ProgramHarness {
   public:
     ProgramHarness();
-    vpc::MachineConfig config;
+    vpc::BoardConfig board;  // the PC each run builds
+    vpc::MachineConfig& config = board.machine;
     vpc::TraceLog trace;
     pack::ShowPack pack;
     std::function<void(vpc::Machine&)> beforeRun;  // e.g. keys to press
 
     // Runs `body` as the program's main; the program terminates with 0 when body returns.
     ProgramRun run(const std::function<void(vpc::Machine&)>& body);
-    // The machine of the last run, still inspectable.
-    vpc::Machine& machine() { return *machine_; }
+    // The PC and the machine of the last run, still inspectable.
+    vpc::Board& lastBoard() { return *board_; }
+    vpc::Machine& machine() { return board_->machine(); }
 
   private:
-    std::unique_ptr<vpc::Machine> machine_;
+    std::unique_ptr<vpc::Board> board_;
 };
 
 }  // namespace testing_support

@@ -288,8 +288,10 @@ voice 6 { inst bass1 A2/2 }
 voice snare { inst SNARE1 x/2 }
 voice hihat { inst HIHAT1 len /8 x x x x }
 )");
-    const auto problem = pack::checkSong(song, bank);
+    std::vector<pack::PackProblem> none;
+    const auto problem = pack::checkSong(song, bank, &none);
     EXPECT_FALSE(problem) << problem->message();
+    EXPECT_TRUE(none.empty()) << none[0].message();
     // A name that the score spells but the bank lacks is a warning of the song check.
     const auto missing = score("voice 1 { inst NOSUCH C4/4 }");
     std::vector<pack::PackProblem> warnings;
@@ -363,8 +365,10 @@ TEST(DefaultMusic, CompilesAndPassesBothChecks) {
     const auto song = packtool::compileScore(kSourceDir + "/assets-src/music/song.score");
     const auto bankProblem = pack::checkBank(bank);
     EXPECT_FALSE(bankProblem) << bankProblem->message();
-    const auto songProblem = pack::checkSong(song, bank);
+    std::vector<pack::PackProblem> warnings;
+    const auto songProblem = pack::checkSong(song, bank, &warnings);
     EXPECT_FALSE(songProblem) << songProblem->message();
+    EXPECT_TRUE(warnings.empty()) << warnings[0].message();
     EXPECT_LE(song.size(), 65536u);
     EXPECT_EQ(song[53], 0);  // percussion mode
     for (const char* name : {"PIANO1", "BASS1", "SNARE1", "HIHAT1", "CYMBAL1", "BDRUM1"}) {
@@ -445,8 +449,10 @@ uint16_t at(double seconds) {
 
 std::vector<uint8_t> midi(const std::vector<uint8_t>& bytes) {
     auto song = packtool::convertMidi(bytes, "test.mid");
-    const auto problem = pack::checkSong(song, defaultBank());
+    std::vector<pack::PackProblem> warnings;
+    const auto problem = pack::checkSong(song, defaultBank(), &warnings);
     EXPECT_FALSE(problem) << problem->message();
+    EXPECT_TRUE(warnings.empty()) << warnings[0].message();
     return song;
 }
 

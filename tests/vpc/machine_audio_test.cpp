@@ -6,8 +6,6 @@
 
 #include "support/collect_audio.h"
 #include "support/program_harness.h"
-#include "vpc/devices/opl2/opl2_audio.h"
-#include "vpc/devices/opl2/opl2_device.h"
 
 namespace {
 
@@ -18,14 +16,9 @@ void opl(uint8_t reg, uint8_t value) {
 
 TEST(MachineAudio, AnFmNoteSoundsFromTheSampleOfItsKeyOn) {
     testing_support::ProgramHarness h;
-    vpc::Opl2Device chip;
-    vpc::Opl2Audio audio(chip);
+    h.board.soundBlaster = false;  // the synthesizer alone
     testing_support::CollectAudio sink;
-    h.beforeRun = [&](vpc::Machine& m) {
-        m.attachPorts(0x388, 0x389, &chip);
-        m.attachAudio(&audio);
-        m.setAudioSink(&sink);
-    };
+    h.beforeRun = [&](vpc::Machine& m) { m.setAudioSink(&sink); };
     vpc::Time keyOn = 0;
     h.run([&](vpc::Machine& m) {
         opl(0x20, 0x01);  // modulator: multiplier 1

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace {
 
 using vpc::Time;
@@ -32,6 +35,48 @@ TEST(Vga, FramesComeAt70Point086HzAndTheRetraceBitMarksTheirStart) {
     }
     EXPECT_EQ(Vga::frameAtOrAfter(f), 500u);
     EXPECT_EQ(Vga::frameAtOrAfter(f + 1), 501u);
+}
+
+// Input status 1 worked out from the frame and line lengths alone, as the display times it.
+uint8_t statusAt(Time t) {
+    const uint64_t n = Vga::frameAtOrAfter(t + 1) - 1;
+    const Time since = t - Vga::frameTime(n);
+    const Time toNext = Vga::frameTime(n + 1) - t;
+    const Time line = Vga::lineTime(1);
+    uint8_t status = since < Vga::lineTime(Vga::kRetraceLines) ? 0x08 : 0;
+    const bool vblank = since < Vga::lineTime(Vga::kBlankLinesAfter) ||
+                        toNext <= Vga::lineTime(Vga::kBlankLinesBefore);
+    if (vblank || since % line >= line * 640 / 800) status |= 0x01;
+    return status;
+}
+
+// The status register keeps the current frame's boundaries between reads; reads in time order,
+// across frames, far ahead and back in time all give what the timing says.
+TEST(Vga, TheStatusRegisterFollowsTheFrameTimingInAnyOrderOfReads) {
+    vpc::Memory memory;
+    Vga vga(memory);
+    const Time line = Vga::lineTime(1);
+    std::vector<Time> times;
+    for (uint64_t frame : {0u, 1u, 2u, 500u, 100000u}) {
+        const Time f = Vga::frameTime(frame);
+        for (Time d : {Time(0), Time(1), line - 1, line, 2 * line - 1, 2 * line, 37 * line,
+                       200 * line + line * 640 / 800, Vga::frameTime(1) - 12 * line,
+                       Vga::frameTime(1) - 1}) {
+            times.push_back(f + d);
+        }
+    }
+    std::vector<Time> order = times;
+    order.insert(order.end(), times.rbegin(), times.rend());
+    int retraces = 0, blanks = 0;
+    for (Time t : order) {
+        SCOPED_TRACE(t);
+        const uint8_t status = vga.portIn(0x3DA, t);
+        EXPECT_EQ(status, statusAt(t));
+        retraces += (status & 0x08) != 0;
+        blanks += (status & 0x01) != 0;
+    }
+    EXPECT_GT(retraces, 0);
+    EXPECT_GT(blanks, retraces);
 }
 
 TEST(Vga, TheDacTakesRedGreenBlueAndMovesOnByItself) {
@@ -70,6 +115,40 @@ TEST(Vga, AModeSetClearsMemoryAndLoadsTheStandardPalette) {
     EXPECT_EQ(vga.dac()[reg * 3], 42);
     EXPECT_EQ(vga.dac()[reg * 3 + 1], 21);
     EXPECT_EQ(vga.dac()[reg * 3 + 2], 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Vga, PictureBytesChangeWithTheModeTheDacAndTheModesMemoryOnly) {
+    vpc::Memory memory;
+    Vga vga(memory);
+    vga.setMode(0x13);
+    EXPECT_TRUE(vga.takeBytesChanged());  // the first look: nothing to compare with
+    const uint8_t rgb[3] = {1, 2, 3};
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        bool changed;
+    };
+    const Step steps[] = {
+        {"nothing", [] {}, false},
+        {"a pixel", [&] { memory.data()[vpc::kGraphicsBase + 1234] ^= 1; }, true},
+        {"the same pixel rewritten", [&] {}, false},
+        {"the last pixel", [&] { memory.data()[vpc::kGraphicsBase + 63999] ^= 1; }, true},
+        {"past the picture", [&] { memory.data()[vpc::kGraphicsBase + 64000] ^= 1; }, false},
+        {"a DAC entry", [&] { vga.setDacBlock(255, 1, rgb); }, true},
+        {"the same DAC entry", [&] { vga.setDacBlock(255, 1, rgb); }, false},
+        {"text mode", [&] { vga.setMode(0x03); }, true},
+        {"a cell", [&] { memory.data()[vpc::kTextBase + 3999] ^= 1; }, true},
+        {"graphics memory in text mode", [&] { memory.data()[vpc::kGraphicsBase] ^= 1; }, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.change();
+        EXPECT_EQ(vga.takeBytesChanged(), s.changed);
+    }
 }
 
 }  // namespace

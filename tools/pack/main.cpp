@@ -7,6 +7,7 @@
 
 #include "import_error.h"
 #include "pack_commands.h"
+#include "web_site.h"
 
 int main(int argc, char** argv) {
     CLI::App app{"dialtone-pack: build, check and unpack dialtone show packs"};
@@ -18,6 +19,9 @@ int main(int argc, char** argv) {
         "                                                    and a manifest that rebuilds it\n"
         "  dialtone-pack contact-sheet my-show.pack sheet.png  every picture on one sheet\n"
         "  dialtone-pack exe my-show.pack MYSHOW.EXE         the show for DOS or DOSBox\n"
+        "  dialtone-pack web my-show.pack site               a folder to upload: the show in a\n"
+        "                                                    web page\n"
+        "  dialtone-pack web --single-file my-show.pack show.html   all of it in one file\n"
         "\n"
         "Errors name the file and the problem; the exit status is then 2.");
     app.require_subcommand(1);
@@ -47,6 +51,21 @@ int main(int argc, char** argv) {
     sheet->add_option("PACK", sheet_pack, "the pack file")->required();
     sheet->add_option("OUT", sheet_out, "the PNG to write")->required();
 
+    std::string web_pack, web_out, web_page = packtool::defaultWebPageDir().string();
+    bool web_single = false;
+    auto* web = app.add_subcommand(
+        "web", "write the show as a web page: a folder of static files to upload as it is");
+    web->add_option("PACK", web_pack, "the pack file")->required();
+    web->add_option("OUT", web_out,
+                    "the folder to write (created if missing), or with --single-file the HTML "
+                    "file")
+        ->required();
+    web->add_flag("--single-file", web_single,
+                  "put the page, its machine and the pack into the one HTML file OUT, which also "
+                  "opens from the disk");
+    web->add_option("--page", web_page, "the web build's page folder (default: " + web_page + ")")
+        ->option_text("DIR");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -60,6 +79,10 @@ int main(int argc, char** argv) {
         if (*unpack) return packtool::commandUnpack(unpack_pack, unpack_dir, std::cout, std::cerr);
         if (*sheet)
             return packtool::commandContactSheet(sheet_pack, sheet_out, std::cout, std::cerr);
+        if (*web) {
+            return packtool::commandWeb(web_pack, web_out, web_page, web_single, std::cout,
+                                        std::cerr);
+        }
     } catch (const packtool::ImportError& e) {
         std::cerr << "dialtone-pack: " << e.what() << "\n";
         return 2;

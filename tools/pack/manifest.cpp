@@ -143,9 +143,13 @@ Manifest parseManifest(const std::string& text, const std::filesystem::path& fil
     Manifest m;
     m.file = file;
     p.onlyKeys(root, "",
-               {"title", "palette", "key", "music", "screen", "clips", "pictures", "sprite_path"});
-    m.title = root.get("title") ? p.string(root.get("title"), "title") : "";
-    if (m.title.size() > 255) p.fail("title", "longer than 255 bytes");
+               {"title", "author", "group", "palette", "key", "music", "screen", "clips",
+                "pictures", "sprite_path"});
+    for (auto [key, field] : {std::pair{"title", &m.title}, std::pair{"author", &m.author},
+                              std::pair{"group", &m.group}}) {
+        *field = root.get(key) ? p.string(root.get(key), key) : "";
+        if (field->size() > 255) p.fail(key, "longer than 255 bytes");
+    }
     const std::string palette = p.string(root.get("palette"), "palette");
     if (palette != "derive") m.palette = palette;
     if (root.get("key")) m.key = p.colour(root.get("key"), "key");
@@ -299,6 +303,8 @@ std::string manifestText(const Manifest& m) {
     line("# A dialtone show pack. Build it with: dialtone-pack build <this folder> -o show.pack");
     line("# File names are relative to this folder.");
     line("title = " + quoted(m.title));
+    if (!m.author.empty()) line("author = " + quoted(m.author));
+    if (!m.group.empty()) line("group = " + quoted(m.group));
     line("palette = " + quoted(m.palette.empty() ? "derive" : m.palette.generic_string()));
     if (m.key) line("key = " + colourText(*m.key));
     line("");
@@ -365,27 +371,8 @@ std::string manifestText(const Manifest& m) {
 }
 
 PictureSource& slotSource(Manifest& m, const formats::SlotRef& slot) {
-    using formats::SlotGroup;
-    const int e = slot.entry;
-    switch (slot.group->group) {
-        case SlotGroup::backdrop:
-            return m.backdrop[slot.half];
-        case SlotGroup::talker:
-            return m.talker[e];
-        case SlotGroup::walker:
-            return m.walker[e].picture;
-        case SlotGroup::sprite:
-            return slot.half ? m.sprites[e].right : m.sprites[e].left;
-        case SlotGroup::closingBase:
-            return m.closingBase;
-        case SlotGroup::stripA:
-            return m.stripA[e];
-        case SlotGroup::stripB:
-            return m.stripB[e];
-        case SlotGroup::anim:
-            return slot.half ? m.anim[e].right : m.anim[e].left;
-    }
-    return m.closingBase;  // not reached: every group is named above
+    return formats::slotEntry(
+        m, slot, [](WalkerSource& walker) -> PictureSource& { return walker.picture; });
 }
 
 const PictureSource& slotSource(const Manifest& m, const formats::SlotRef& slot) {

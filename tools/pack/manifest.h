@@ -45,7 +45,9 @@ struct SpriteSource {
 
 struct Manifest {
     std::filesystem::path file;  // the manifest itself; other files are relative to its folder
-    std::string title;
+    std::string title;  // these three, when empty, come from the ANSI screen's SAUCE record
+    std::string author;
+    std::string group;
     std::filesystem::path palette;  // empty: derived from the pictures
     std::optional<Rgb> key;
     std::filesystem::path song;

@@ -326,6 +326,16 @@ pack::ShowPack buildPack(const Manifest& m, std::vector<std::string>& warnings,
         warnings.push_back(m.resolve(m.song).string() + ": " + w.message());
     }
     const TextScreen screen = readScreen(m, im);
+    // The credits the manifest leaves out come from the ANSI screen's SAUCE record.
+    pack.author = m.author;
+    pack.group = m.group;
+    if (lower(m.resolve(m.screen).extension().string()) == ".ans" &&
+        (pack.title.empty() || pack.author.empty() || pack.group.empty())) {
+        const SauceCredits sauce = importSauceCredits(m.resolve(m.screen));
+        if (pack.title.empty()) pack.title = sauce.title;
+        if (pack.author.empty()) pack.author = sauce.author;
+        if (pack.group.empty()) pack.group = sauce.group;
+    }
     std::memcpy(pack.stored.exitScreen, screen.data(), screen.size());
     for (int i = 0; i < kSpritePathSteps; ++i) l.spritePath[i] = m.spritePath[i];
 

@@ -26,7 +26,10 @@ struct Importers {
     std::function<TextScreen(const std::filesystem::path&)> ansi;
     std::function<TextScreen(const std::filesystem::path&)> rawScreen;
     std::function<TextScreen(const std::filesystem::path&, uint8_t)> plainText;
-    std::function<std::string(const TextScreen&, const std::string&)> exportAnsi;
+    // screen, title, author, group
+    std::function<std::string(const TextScreen&, const std::string&, const std::string&,
+                              const std::string&)>
+        exportAnsi;
 
     static Importers standard();  // the importers of this build
 };

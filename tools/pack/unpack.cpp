@@ -111,6 +111,8 @@ void unpackPack(const pack::ShowPack& pack, const std::filesystem::path& dir,
     Manifest m;
     m.file = dir / "manifest.toml";
     m.title = pack.title;
+    m.author = pack.author;
+    m.group = pack.group;
     m.palette = "palette.gpl";
     const std::string gpl = gimpPaletteText(
         [&] {
@@ -182,7 +184,7 @@ void unpackPack(const pack::ShowPack& pack, const std::filesystem::path& dir,
     writeBytes(dir / "exit.bin", screen.data(), screen.size());
     m.screen = "exit.bin";
     try {
-        const std::string ans = importers.exportAnsi(screen, pack.title);
+        const std::string ans = importers.exportAnsi(screen, pack.title, pack.author, pack.group);
         writeBytes(dir / "exit.ans", ans.data(), ans.size());
     } catch (const ImportError& e) {
         warnings.push_back(std::string("exit.ans not written: ") + e.what());

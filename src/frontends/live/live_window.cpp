@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <thread>
@@ -10,6 +11,8 @@
 #include "frontends/live/message_overlay.h"
 #include "frontends/live/window_picture.h"
 #include "frontends/pc_keys.h"
+#include "frontends/quiet_stderr.h"
+#include "output/stop_signals.h"
 #include "vpc/machine.h"
 
 namespace frontends {
@@ -28,14 +31,31 @@ bool LiveWindow::displayAvailable() {
     return (x && *x) || (wayland && *wayland);
 }
 
-LiveWindow::LiveWindow(const LiveSettings& settings)
-    : audio_(settings.mute), fullscreen_(settings.fullscreen) {
-    audio_.startAt(settings.startAt);
+LiveWindow::LiveWindow(const LiveSettings& settings) : fullscreen_(settings.fullscreen) {
     // The window's memory is shown as it is (on X11 through shared memory), not through a 3D
     // renderer: the picture changes at most 70 times a second and is scaled here.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
+    // Ctrl+C and SIGTERM stay with the program's own stop signals (a clean end, status 130).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Only the display servers the environment names: without one, SDL would take its
+    // offscreen driver and play to nobody.
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool hasX = x && *x, hasWayland = wayland && *wayland;
+    if (!std::getenv("SDL_VIDEODRIVER")) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, hasWayland ? (hasX ? "wayland,x11" : "wayland") : "x11");
+    }
+    int initialised = 0;
+    {
+        QuietStderr quiet;
+        initialised = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+    if (initialised != 0) {
+        std::string where = hasX ? std::string("DISPLAY=") + x : "";
+        if (hasWayland)
+            where += std::string(where.empty() ? "" : " or ") + "WAYLAND_DISPLAY=" + wayland;
+        throw std::runtime_error("cannot open a window: no display server answers at " + where +
+                                 "; render instead: dialtone --render show.mp4 (or --terminal)");
     }
     int scale = settings.scale;
     if (scale <= 0) {
@@ -54,9 +74,13 @@ LiveWindow::LiveWindow(const LiveSettings& settings)
     if (!SDL_GetWindowSurface(window_)) {
         throw std::runtime_error(std::string("cannot draw: ") + SDL_GetError());
     }
+    audio_ = std::make_unique<SdlAudioOut>(settings.mute);
+    audio_->startAt(settings.startAt);
+    if (!audio_->problem().empty()) std::fprintf(stderr, "%s\n", audio_->problem().c_str());
 }
 
 LiveWindow::~LiveWindow() {
+    audio_.reset();
     if (window_) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
@@ -165,14 +189,14 @@ void LiveWindow::present(vpc::Machine& machine, uint64_t frame, vpc::Time t, boo
 }
 
 void LiveWindow::play(std::span<const int16_t> samples, vpc::Time) {
-    audio_.play(samples);
+    audio_->play(samples);
 }
 
 void LiveWindow::holdFinalScreen(vpc::Machine& machine, uint64_t firstFrame) {
     if (closed_) return;
     for (uint64_t frame = firstFrame;; ++frame) {
         bool key = false;
-        if (!pumpEvents(nullptr, &key) || key) return;
+        if (output::stopSignal() || !pumpEvents(nullptr, &key) || key) return;
         if (interruption_ && interruption_()) return;
         // Text mode changes only with the cursor's blink, every 16 frames.
         if (frame == firstFrame || frame % 16 == 0 || needsDraw_) draw(machine, frame);
@@ -187,7 +211,7 @@ void LiveWindow::showMessage(const std::string& text) {
 
 bool LiveWindow::idleUntilInterrupted() {
     while (!closed_) {
-        if (!pumpEvents(nullptr, nullptr)) return false;
+        if (output::stopSignal() || !pumpEvents(nullptr, nullptr)) return false;
         if (interruption_ && interruption_()) return true;
         if (needsDraw_) drawImage();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -197,7 +221,7 @@ bool LiveWindow::idleUntilInterrupted() {
 
 void LiveWindow::restart(vpc::Time startAt) {
     started_ = false;
-    audio_.restart(startAt);
+    audio_->restart(startAt);
     message_.clear();
 }
 

@@ -66,7 +66,7 @@ class LiveWindow : public vpc::FrameSink, public vpc::AudioSink {
     void keepToWallClock(vpc::Time t);
 
     SDL_Window* window_ = nullptr;
-    SdlAudioOut audio_;
+    std::unique_ptr<SdlAudioOut> audio_;  // opened once the window is
     RgbImage image_;
     std::vector<uint32_t> converted_;  // the picture in 32 bits when the window's are not
     std::function<bool()> interruption_;

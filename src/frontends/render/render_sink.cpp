@@ -17,22 +17,6 @@ namespace {
 
 constexpr int kSoundRate_hz = 48000;
 
-// A free name beside `path` for the file while it is written.
-std::string temporaryBeside(const std::string& path) {
-    const std::filesystem::path target(path);
-    std::string name = target.filename().string();
-    std::string dir = target.parent_path().string();
-    std::string pattern = (dir.empty() ? std::string() : dir + "/") + "." + name + ".XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    const int fd = ::mkstemp(buffer.data());
-    if (fd < 0) {
-        throw std::runtime_error(path + ": cannot write: " + std::strerror(errno));
-    }
-    ::close(fd);
-    return std::string(buffer.data());
-}
-
 EncoderSettings encoderSettingsFor(const RenderSettings& settings, const std::string& file) {
     EncoderSettings e = settings.encoder;
     e.path = file;
@@ -53,33 +37,10 @@ int64_t firstFrameAtOrAfter(vpc::Time t, int fps) {
 
 }  // namespace
 
-std::optional<std::string> parseRenderSize(const std::string& text, int& width, int& height) {
-    int w = 0, h = 0;
-    char rest = 0;
-    if (std::sscanf(text.c_str(), "%dx%d%c", &w, &h, &rest) != 2 || w <= 0 || h <= 0) {
-        return "\"" + text + "\" is not a size WxH, e.g. 1280x960";
-    }
-    if (w % 320 != 0 || h % 240 != 0 || w / 320 != h / 240 || w / 320 > 8) {
-        return "\"" + text +
-               "\": the size is a whole multiple of 320x240 (320x240, 640x480, 960x720, "
-               "1280x960, ... up to 2560x1920)";
-    }
-    width = w;
-    height = h;
-    return std::nullopt;
-}
-
 RenderSink::RenderSink(const RenderSettings& settings)
     : settings_(settings),
-      temporary_(temporaryBeside(settings.path)),
-      encoder_([&] {
-          try {
-              return encoderSettingsFor(settings, temporary_);
-          } catch (...) {
-              ::unlink(temporary_.c_str());
-              throw;
-          }
-      }()),
+      file_(settings.path),
+      encoder_(encoderSettingsFor(settings, file_.writingPath().string())),
       converter_(settings.encoder.width, settings.encoder.height,
                  settings.encoder.height >= 720 ? ColourMatrix::bt709 : ColourMatrix::bt601),
       progress_(settings.progress && ::isatty(2)),
@@ -91,9 +52,7 @@ RenderSink::RenderSink(const RenderSettings& settings)
                                    unsigned(settings.encoder.fps)));
 }
 
-RenderSink::~RenderSink() {
-    if (!finished_) ::unlink(temporary_.c_str());
-}
+RenderSink::~RenderSink() = default;  // unfinished, the file is removed
 
 void RenderSink::sendPending() {
     if (pendingFrame_ < 0) return;
@@ -162,13 +121,7 @@ void RenderSink::finish(vpc::Time end) {
         int64_t((unsigned __int128)end * unsigned(settings_.encoder.fps) / vpc::kUnitsPerSecond) +
         1;
     encoder_.finish(frames - firstOutput_);
-    // mkstemp made the file for its owner alone; a render is as readable as any new file.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(temporary_.c_str(), 0666 & ~mask);
-    if (std::rename(temporary_.c_str(), settings_.path.c_str()) != 0) {
-        throw std::runtime_error(settings_.path + ": cannot write: " + std::strerror(errno));
-    }
+    file_.commit();
     finished_ = true;
     showProgress(end, true);
 }

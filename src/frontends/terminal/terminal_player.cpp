@@ -1,27 +1,78 @@
 #include "frontends/terminal/terminal_player.h"
 
 #include <SDL.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include "frontends/pc_keys.h"
+#include "output/stop_signals.h"
 #include "vpc/machine.h"
 
 namespace frontends {
 namespace {
 
+// The terminal as it was, and whether it is in the player's mode now. The signal handlers below
+// use only async-signal-safe calls (tcsetattr, write, signal, raise).
 termios gSaved{};
-std::atomic<bool> gInterrupted{false};
+termios gRaw{};
+volatile std::sig_atomic_t gRawActive = 0;
+volatile std::sig_atomic_t gRedraw = 0;
 
-void onInterrupt(int) {
-    gInterrupted = true;
+void say(const char* text) {
+    ssize_t unused = ::write(1, text, std::strlen(text));
+    (void)unused;
+}
+
+// Gives the terminal back: its modes, the colours and the cursor.
+void giveBack() {
+    if (gRawActive) tcsetattr(0, TCSANOW, &gSaved);
+    say("\x1b[0m\x1b[?25h");
+}
+
+void takeOver() {
+    if (gRawActive) tcsetattr(0, TCSANOW, &gRaw);
+    say("\x1b[?25l\x1b[2J");
+    gRedraw = 1;
+}
+
+// Ctrl+Z: the terminal is given back before the stop, as a shell expects of a program.
+void onSuspend(int) {
+    const int saved = errno;
+    giveBack();
+    say("\x1b[2J\x1b[H");
+    ::signal(SIGTSTP, SIG_DFL);
+    ::raise(SIGTSTP);  // stops once this handler returns, SIGTSTP being blocked until then
+    errno = saved;
+}
+
+// fg (or bg): the player's mode again, and the whole picture drawn at the next frame.
+void onContinue(int);
+
+void installJobControl() {
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    action.sa_handler = onSuspend;
+    ::sigaction(SIGTSTP, &action, nullptr);
+    action.sa_handler = onContinue;
+    ::sigaction(SIGCONT, &action, nullptr);
+}
+
+void onContinue(int) {
+    const int saved = errno;
+    installJobControl();
+    takeOver();
+    errno = saved;
 }
 
 // A redraw at most this often: a terminal cannot take 70 full pictures a second.
@@ -38,26 +89,38 @@ void appendColour(std::string& out, const char* kind, const uint8_t* c) {
 TerminalPlayer::TerminalPlayer(bool mute, vpc::Time startAt) : audio_(mute) {
     audio_.startAt(startAt);
     if (::isatty(0) && tcgetattr(0, &gSaved) == 0) {
-        termios raw = gSaved;
-        raw.c_lflag &= tcflag_t(~(ICANON | ECHO));
-        raw.c_cc[VMIN] = 0;
-        raw.c_cc[VTIME] = 0;
-        raw_ = tcsetattr(0, TCSANOW, &raw) == 0;
+        gRaw = gSaved;
+        gRaw.c_lflag &= tcflag_t(~(ICANON | ECHO));
+        gRaw.c_cc[VMIN] = 0;
+        gRaw.c_cc[VTIME] = 0;
+        raw_ = tcsetattr(0, TCSANOW, &gRaw) == 0;
+        gRawActive = raw_;
     }
-    signal(SIGINT, onInterrupt);
+    std::fflush(stdout);
+    installJobControl();
+    // A second Ctrl+C ends the program at once: the terminal is given back first.
+    output::setLastWordsHook(giveBack);
     std::fputs("\x1b[?25l\x1b[2J", stdout);  // hide the cursor, clear
 }
 
 TerminalPlayer::~TerminalPlayer() {
-    if (raw_) tcsetattr(0, TCSANOW, &gSaved);
-    signal(SIGINT, SIG_DFL);
-    std::fputs("\x1b[0m\x1b[?25h\x1b[2J\x1b[H", stdout);
     std::fflush(stdout);
+    ::signal(SIGTSTP, SIG_DFL);
+    ::signal(SIGCONT, SIG_DFL);
+    output::setLastWordsHook(nullptr);
+    giveBack();
+    gRawActive = 0;
+    say("\x1b[2J\x1b[H");
+    // Said once the terminal is back, where it stays in view.
+    if (!audio_.problem().empty()) std::fprintf(stderr, "%s\n", audio_.problem().c_str());
 }
 
 void TerminalPlayer::readKeys(vpc::Machine& machine) {
-    if (gInterrupted) throw vpc::PowerOff{};
+    if (output::stopSignal()) throw vpc::PowerOff{};
     if (!raw_) return;
+    // Only what is there: nothing waits for a key, whatever mode the terminal is in.
+    pollfd in{0, POLLIN, 0};
+    if (::poll(&in, 1, 0) <= 0 || !(in.revents & POLLIN)) return;
     char buf[16];
     const ssize_t n = ::read(0, buf, sizeof buf);
     for (ssize_t i = 0; i < n; ++i) {
@@ -139,7 +202,7 @@ void TerminalPlayer::showStatus(const std::string& text) {
 
 bool TerminalPlayer::idleUntilInterrupted() {
     for (;;) {
-        if (gInterrupted) return false;
+        if (output::stopSignal()) return false;
         if (interruption_ && interruption_()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -158,7 +221,12 @@ void TerminalPlayer::present(vpc::Machine& machine, uint64_t frame, vpc::Time t,
     if (interruption_ && interruption_()) throw vpc::PowerOff{};
     dirty_ |= changed || (machine.vga().mode() != 0x13 && frame % 16 == 0);
     const auto now = steady_clock::now();
-    if (dirty_ && now - lastDraw_ >= kDrawInterval) {
+    const bool again = gRedraw != 0;  // back from a stop: the screen was cleared
+    if (again) {
+        gRedraw = 0;
+        dirty_ = true;
+    }
+    if (dirty_ && (again || now - lastDraw_ >= kDrawInterval)) {
         draw(machine, frame);
         lastDraw_ = now;
         dirty_ = false;

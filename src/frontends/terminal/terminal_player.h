@@ -1,6 +1,8 @@
 // The show in a terminal: the display drawn with 24-bit colour half-block characters, scaled to
 // the terminal's size at 4:3, kept to the wall clock, with sound when an audio device exists.
-// Keys typed go to the machine's keyboard; Ctrl+C switches the machine off.
+// Keys typed go to the machine's keyboard; Ctrl+C (the program's stop signal) switches the
+// machine off. The terminal is given back on every way out and for Ctrl+Z, and taken again
+// (the picture redrawn) after fg.
 #pragma once
 
 #include <chrono>

@@ -83,7 +83,14 @@ uint64_t Vga::frameAtOrAfter(Time t) {
     return n;
 }
 
-Vga::Vga(Memory& memory) : memory_(memory) {
+Vga::Vga(Memory& memory)
+    : period_{0, frameTime(0), frameTime(1)},
+      line_(lineTime(1)),
+      lineVisible_(line_ * 640 / 800),
+      retrace_(lineTime(kRetraceLines)),
+      blankBefore_(lineTime(kBlankLinesBefore)),
+      blankAfter_(lineTime(kBlankLinesAfter)),
+      memory_(memory) {
     dac_ = textModePalette();
 }
 
@@ -139,23 +146,27 @@ uint8_t Vga::portIn(uint16_t port, Time now) {
         }
         case 0x3C8:
             return write_index_;
-        case 0x3DA: {
-            const uint64_t n = frameAtOrAfter(now + 1) - 1;  // the frame whose retrace began last
-            const Time since = now - frameTime(n);
-            uint8_t status = 0;
-            if (since < lineTime(kRetraceLines)) status |= 0x08;
-            const Time to_next = frameTime(n + 1) - now;
-            const bool vblank =
-                since < lineTime(kBlankLinesAfter) || to_next <= lineTime(kBlankLinesBefore);
-            // Horizontal blanking: the last 160 of the 800 dots of every line.
-            const Time line = lineTime(1);
-            const bool hblank = (since % line) >= line * 640 / 800;
-            if (vblank || hblank) status |= 0x01;
-            return status;
-        }
+        case 0x3DA:
+            return inputStatus(now);
         default:
             return 0xFF;
     }
+}
+
+uint8_t Vga::inputStatus(Time now) {
+    if (now < period_.start || now >= period_.next) {
+        const uint64_t n = frameAtOrAfter(now + 1) - 1;  // the frame whose retrace began last
+        period_ = FramePeriod{n, frameTime(n), frameTime(n + 1)};
+    }
+    const Time since = now - period_.start;
+    uint8_t status = 0;
+    if (since < retrace_) status |= 0x08;
+    const Time toNext = period_.next - now;
+    const bool vblank = since < blankAfter_ || toNext <= blankBefore_;
+    // Horizontal blanking: the last 160 of the 800 dots of every line.
+    const bool hblank = (since % line_) >= lineVisible_;
+    if (vblank || hblank) status |= 0x01;
+    return status;
 }
 
 void Vga::setDacBlock(uint16_t first, uint16_t count, const uint8_t* rgb) {
@@ -194,6 +205,23 @@ uint64_t Vga::pictureHash() const {
         }
     }
     return h;
+}
+
+bool Vga::takeBytesChanged() {
+    const bool graphics = mode_ == 0x13;
+    const uint8_t* video = memory_.data() + (graphics ? kGraphicsBase : kTextBase);
+    const size_t videoBytes = graphics ? 64000 : 4000;
+    const size_t size = 1 + dac_.size() + videoBytes;
+    if (lastBytes_.size() == size && lastBytes_[0] == mode_ &&
+        std::memcmp(lastBytes_.data() + 1, dac_.data(), dac_.size()) == 0 &&
+        std::memcmp(lastBytes_.data() + 1 + dac_.size(), video, videoBytes) == 0) {
+        return false;
+    }
+    lastBytes_.resize(size);
+    lastBytes_[0] = mode_;
+    std::memcpy(lastBytes_.data() + 1, dac_.data(), dac_.size());
+    std::memcpy(lastBytes_.data() + 1 + dac_.size(), video, videoBytes);
+    return true;
 }
 
 }  // namespace vpc

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "vpc/devices/port_device.h"
 #include "vpc/memory.h"
@@ -55,11 +56,28 @@ class Vga : public PortDevice {
     // A hash of the picture as displayed: the RGB of every pixel in mode 13h; in text mode the
     // 4,000 bytes of cells and the RGB of the 16 text colours.
     uint64_t pictureHash() const;
+    // Whether the bytes the picture is made of (the mode, the DAC and the mode's video memory)
+    // differ from those at the last call, keeping a copy: a copy costs far less than a hash,
+    // and a picture whose bytes did not change has the same hash.
+    bool takeBytesChanged();
 
     // The DAC entry a text attribute colour (0-15) shows, through the attribute controller.
     static uint8_t textColourRegister(int colour);
 
   private:
+    // Input status 1 (port 0x3DA) at `now`.
+    uint8_t inputStatus(Time now);
+
+    // The frame whose retrace began last, from its start to the next one's. A program polls the
+    // status many times a frame; the boundaries are worked out once a frame, the lengths once.
+    struct FramePeriod {
+        uint64_t frame = 0;
+        Time start = 0;
+        Time next = 0;
+    };
+    FramePeriod period_;
+    Time line_ = 0, lineVisible_ = 0, retrace_ = 0, blankBefore_ = 0, blankAfter_ = 0;
+
     Memory& memory_;
     uint8_t mode_ = 0x03;
     std::array<uint8_t, 768> dac_{};
@@ -68,6 +86,7 @@ class Vga : public PortDevice {
     uint8_t read_index_ = 0;
     uint8_t read_component_ = 0;
     bool changed_ = true;
+    std::vector<uint8_t> lastBytes_;  // the mode, the DAC, the video memory
 };
 
 }  // namespace vpc

@@ -335,7 +335,43 @@ void putWord(std::string& out, uint32_t v, int bytes) {
     for (int k = 0; k < bytes; ++k) out += static_cast<char>((v >> (8 * k)) & 0xFF);
 }
 
+// A SAUCE field: fixed-width CP437, padded with spaces (or NULs, as some editors write).
+std::string sauceField(std::span<const uint8_t> field) {
+    size_t end = field.size();
+    while (end > 0 && (field[end - 1] == ' ' || field[end - 1] == 0)) --end;
+    std::string out;
+    for (size_t i = 0; i < end; ++i) {
+        const char32_t cp = pack::cp437ToUnicode(field[i]);
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+    return out;
+}
+
 }  // namespace
+
+SauceCredits sauceCredits(std::span<const uint8_t> bytes) {
+    SauceCredits credits;
+    if (bytes.size() < kSauceBytes) return credits;
+    const auto sauce = bytes.subspan(bytes.size() - kSauceBytes);
+    if (std::memcmp(sauce.data(), "SAUCE00", 7) != 0) return credits;
+    credits.title = sauceField(sauce.subspan(7, 35));
+    credits.author = sauceField(sauce.subspan(42, 20));
+    credits.group = sauceField(sauce.subspan(62, 20));
+    return credits;
+}
+
+SauceCredits importSauceCredits(const std::filesystem::path& file) {
+    return sauceCredits(readBytes(file, kMaxScreenFileBytes));
+}
 
 TextScreen ansiToScreen(std::span<const uint8_t> bytes) {
     const AnsiContent content = splitSauce(bytes);
@@ -399,7 +435,8 @@ TextScreen importPlainText(const std::filesystem::path& file, uint8_t attribute)
     return screen;
 }
 
-std::string exportAnsi(const TextScreen& screen, const std::string& title) {
+std::string exportAnsi(const TextScreen& screen, const std::string& title,
+                       const std::string& author, const std::string& group) {
     // The last column of a row that is not a blank of the starting colour, or -1.
     auto rowEnd = [&](int row) {
         int last = kColumns - 1;
@@ -431,9 +468,9 @@ std::string exportAnsi(const TextScreen& screen, const std::string& title) {
     out += '\x1a';
     out += "SAUCE00";
     putField(out, title, 35, ' ');
-    putField(out, "", 20, ' ');  // author
-    putField(out, "", 20, ' ');  // group
-    putField(out, "", 8, ' ');   // date
+    putField(out, author, 20, ' ');
+    putField(out, group, 20, ' ');
+    putField(out, "", 8, ' ');  // date
     putWord(out, fileSize, 4);
     out += '\x01';  // data type: character
     out += '\x01';  // file type: ANSI

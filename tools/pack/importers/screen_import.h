@@ -22,8 +22,19 @@ TextScreen importRawScreen(const std::filesystem::path& file);
 // a character the IBM PC set does not have is refused, naming its line.
 TextScreen importPlainText(const std::filesystem::path& file, uint8_t attribute);
 
+// The credits of a SAUCE record at the end of ANSI art: its title, author and group, CP437
+// decoded to UTF-8, trailing spaces and NULs dropped; all empty when the bytes have no record.
+struct SauceCredits {
+    std::string title;
+    std::string author;
+    std::string group;
+};
+SauceCredits sauceCredits(std::span<const uint8_t> bytes);
+SauceCredits importSauceCredits(const std::filesystem::path& file);
+
 // Reads back through importAnsi to the same screen, except that the five characters a console
 // takes as controls (0x09, 0x0A, 0x0D, 0x1A, 0x1B) are written as look-alikes.
-std::string exportAnsi(const TextScreen& screen, const std::string& title);
+std::string exportAnsi(const TextScreen& screen, const std::string& title,
+                       const std::string& author = "", const std::string& group = "");
 
 }  // namespace packtool

@@ -1,0 +1,173 @@
+// The page's worker: the virtual PC (dialtone.js and dialtone.wasm) runs here, off the page's
+// thread, so that the show's busy loops never freeze the page. The machine's side of the calls
+// below is src/frontends/web/wasm/.
+//
+// From the page:   init {moduleUrl, wasmUrl} or {wasmBinary}, pack {bytes, name},
+//                  configure {clock, profile, nosb, hostHundredths},
+//                  run {id, realTime, soundPort, soundRate}, key {code, key, shift}, stop
+// To the page:     ready, fatal {message}, pack {ok, title, message}, configured {message},
+//                  frame {run, width, height, rgba, t_us, mode}, ended {run, end, code, t_us, trace}
+'use strict';
+
+let machine = null;  // the emscripten module
+let running = false;
+const waiting = [];  // commands that came while a run was going
+const keys = [];
+let stopAsked = false;
+let runId = 0;  // the page's number of the current run, on everything the run sends
+// The sound output: the worklet's port, its rate, the samples sent and the worklet's reports.
+let sound = null;
+// Messages to the page held back until the sound of their moment is heard.
+const held = [];
+let heldTimer = 0;
+
+function post(message, transfer) {
+  self.postMessage(message, transfer || []);
+}
+
+// The output samples the worklet has played by now, from its last report.
+function playedNow() {
+  if (!sound || sound.reportAt === 0) return 0;
+  const since = (performance.now() - sound.reportAt) / 1000 * sound.rate;
+  return Math.min(sound.sent, sound.played + Math.min(since, sound.queued));
+}
+
+function soundKeepsTime() {
+  return sound !== null && sound.reportAt !== 0 && performance.now() - sound.reportAt < 400;
+}
+
+function releaseHeld() {
+  heldTimer = 0;
+  const played = playedNow();
+  while (held.length && (!soundKeepsTime() || held[0].at <= played)) {
+    const h = held.shift();
+    post(h.message, h.transfer);
+  }
+  if (held.length) {
+    const wait = (held[0].at - played) / sound.rate * 1000;
+    heldTimer = setTimeout(releaseHeld, Math.max(1, Math.min(wait, 50)));
+  }
+}
+
+// Sends `message` when the output has played `soundAt` samples (at once without sound).
+function postAt(message, soundAt, transfer) {
+  held.push({message, at: soundAt, transfer});
+  if (!heldTimer) releaseHeld();
+}
+
+self.dialtoneHost = {
+  postFrame(view, width, height, t_us, mode, soundAt) {
+    const rgba = view.slice().buffer;
+    postAt({type: 'frame', run: runId, width, height, rgba, t_us, mode}, soundAt, [rgba]);
+  },
+  postSound(view) {
+    if (!sound) return;
+    const samples = view.slice();
+    sound.sent += samples.length;  // counted before the transfer empties it
+    sound.port.postMessage({type: 'samples', samples}, [samples.buffer]);
+  },
+  nextKey() {
+    const k = keys.shift();
+    return k ? `${k.code}\n${k.key}\n${k.shift ? 1 : 0}` : null;
+  },
+  stopRequested() {
+    return stopAsked;
+  },
+  soundAhead() {
+    if (!soundKeepsTime()) return -1;
+    return (sound.sent - playedNow()) / sound.rate * 1000;
+  },
+  runEnded(end, code, t_us) {
+    const trace = machine.FS.readFile('/run.jsonl', {encoding: 'utf8'});
+    if (sound) sound.port.postMessage({type: 'end'});
+    postAt({type: 'ended', run: runId, end, code, t_us, trace}, sound ? sound.sent : 0);
+  },
+};
+
+async function init(m) {
+  const options = {
+    print: (text) => console.log(text),
+    printErr: (text) => console.warn(text),
+  };
+  if (m.wasmBinary) {
+    options.wasmBinary = m.wasmBinary;
+  } else {
+    options.locateFile = (file) => new URL(file, m.wasmUrl).href;
+  }
+  // The single-file page hands over a worker with the module already in it.
+  if (typeof createDialtone === 'undefined') importScripts(m.moduleUrl);
+  machine = await createDialtone(options);
+  post({type: 'ready'});
+}
+
+function loadPack(m) {
+  const bytes = new Uint8Array(m.bytes);
+  const at = machine._malloc(Math.max(1, bytes.length));
+  machine.HEAPU8.set(bytes, at);
+  const problem = machine.ccall('dtLoadPack', 'number', ['number', 'number', 'string'],
+                                [at, bytes.length, m.name]);
+  machine._free(at);
+  if (problem) {
+    post({type: 'pack', ok: false, message: machine.UTF8ToString(problem)});
+  } else {
+    post({type: 'pack', ok: true, title: machine.UTF8ToString(machine._dtPackTitle())});
+  }
+}
+
+function configure(m) {
+  const problem = machine.ccall('dtConfigure', 'number', ['string', 'string', 'number', 'number'],
+                                [m.clock, m.profile, m.nosb ? 1 : 0, m.hostHundredths]);
+  post({type: 'configured', message: problem ? machine.UTF8ToString(problem) : ''});
+}
+
+async function run(m) {
+  running = true;
+  runId = m.id;
+  stopAsked = false;
+  keys.length = 0;
+  sound = null;
+  if (m.realTime && m.soundPort) {
+    sound = {port: m.soundPort, rate: m.soundRate, sent: 0, played: 0, queued: 0, reportAt: 0};
+    sound.port.onmessage = (e) => {
+      if (e.data.type !== 'played') return;
+      sound.played = e.data.played;
+      sound.queued = e.data.queued;
+      sound.reportAt = performance.now();
+    };
+    sound.port.postMessage({type: 'reset'});
+  }
+  try {
+    await machine.ccall('dtRun', null, ['number', 'number'],
+                        [m.realTime ? 1 : 0, sound ? sound.rate : 0], {async: true});
+  } catch (e) {
+    post({type: 'fatal', message: String(e)});
+  }
+  running = false;
+  while (waiting.length && !running) handle(waiting.shift());
+}
+
+function handle(m) {
+  if (m.type === 'key') {
+    if (running) keys.push(m);
+    return;
+  }
+  if (m.type === 'stop') {
+    if (running) stopAsked = true;
+    return;
+  }
+  if (running) {
+    waiting.push(m);
+    return;
+  }
+  if (m.type === 'pack') loadPack(m);
+  else if (m.type === 'configure') configure(m);
+  else if (m.type === 'run') run(m);
+}
+
+self.onmessage = (e) => {
+  if (e.data.type === 'init') {
+    init(e.data).catch((error) => post({type: 'fatal', message: String(error)}));
+    return;
+  }
+  handle(e.data);
+};

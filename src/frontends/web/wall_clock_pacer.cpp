@@ -1,0 +1,33 @@
+#include "frontends/web/wall_clock_pacer.h"
+
+#include <algorithm>
+
+namespace frontends {
+
+double WallClockPacer::waitBefore(vpc::Time t, double now_ms, std::optional<double> soundAhead_ms) {
+    if (soundAhead_ms) {
+        const double wait_ms = std::max(0.0, *soundAhead_ms - kLead_ms);
+        // The wall clock follows the sound's, so that a sound output that stops leaves the show
+        // at the pace it had.
+        started_ = true;
+        wallStart_ms_ = now_ms + wait_ms;
+        virtualStart_ = t;
+        return wait_ms;
+    }
+    if (!started_ || t < virtualStart_) {
+        started_ = true;
+        wallStart_ms_ = now_ms - (soundOutput_ ? kLead_ms : 0);
+        virtualStart_ = t;
+        return 0;
+    }
+    const double target_ms = wallStart_ms_ + double(vpc::toMicroseconds(t - virtualStart_)) / 1000;
+    if (target_ms > now_ms) return target_ms - now_ms;
+    if (now_ms - target_ms > kMaxLag_ms) {
+        // Late: carry on from here at the same pace rather than hurry through the frames missed.
+        wallStart_ms_ = now_ms;
+        virtualStart_ = t;
+    }
+    return 0;
+}
+
+}  // namespace frontends

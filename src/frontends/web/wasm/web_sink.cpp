@@ -1,0 +1,130 @@
+#include "frontends/web/wasm/web_sink.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include "frontends/web/browser_keys.h"
+#include "vpc/machine.h"
+
+// The worker's side of these calls is `self.dialtoneHost` in dialtone-worker.js.
+// clang-format off
+EM_JS(void, dt_post_frame, (const uint8_t* rgba, int width, int height, double t_us, int mode,
+                            double soundAt), {
+    self.dialtoneHost.postFrame(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height,
+                                t_us, mode, soundAt);
+});
+EM_JS(void, dt_post_sound, (const float* samples, int count), {
+    self.dialtoneHost.postSound(HEAPF32.subarray(samples >> 2, (samples >> 2) + count));
+});
+EM_JS(int, dt_next_key, (char* buffer, int size), {
+    const key = self.dialtoneHost.nextKey();
+    if (!key) return 0;
+    stringToUTF8(key, buffer, size);
+    return 1;
+});
+EM_JS(int, dt_stop_requested, (), { return self.dialtoneHost.stopRequested() ? 1 : 0; });
+EM_JS(double, dt_sound_ahead_ms, (), { return self.dialtoneHost.soundAhead(); });
+// clang-format on
+
+namespace frontends {
+namespace {
+
+constexpr double kVirtualPostInterval_ms = 16;
+constexpr int kBlinkFrames = 16;  // the text cursor changes every 16 display frames
+
+}  // namespace
+
+WebSink::WebSink(bool realTime, uint32_t outputRate_hz)
+    : realTime_(realTime), pacer_(realTime && outputRate_hz) {
+    if (realTime && outputRate_hz) resampler_.emplace(outputRate_hz);
+}
+
+void WebSink::post(const vpc::Machine& machine, uint64_t frame, vpc::Time t) {
+    renderDisplay(machine, frame, image_);
+    const size_t pixels = size_t(image_.width) * image_.height;
+    rgba_.resize(pixels * 4);
+    const uint8_t* in = image_.rgb.data();
+    uint8_t* out = rgba_.data();
+    for (size_t i = 0; i < pixels; ++i, in += 3, out += 4) {
+        out[0] = in[0];
+        out[1] = in[1];
+        out[2] = in[2];
+        out[3] = 255;
+    }
+    dt_post_frame(rgba_.data(), image_.width, image_.height, double(vpc::toMicroseconds(t)),
+                  machine.vga().mode(), double(soundPosted_));
+    lastPost_ms_ = emscripten_get_now();
+    unposted_ = false;
+}
+
+void WebSink::takeKeys(vpc::Machine& machine) {
+    char text[96];
+    while (dt_next_key(text, sizeof text)) {
+        // "code\nkey\nshift"
+        const std::string_view all(text);
+        const size_t a = all.find('\n');
+        const size_t b = a == std::string_view::npos ? a : all.find('\n', a + 1);
+        if (b == std::string_view::npos) continue;
+        const auto key = biosKeyForBrowser(all.substr(0, a), all.substr(a + 1, b - a - 1),
+                                           all.substr(b + 1) == "1");
+        if (key) machine.pressKey(machine.now(), *key);
+    }
+}
+
+void WebSink::waitForTheClock(vpc::Time t) {
+    for (;;) {
+        const double ahead_ms = resampler_ ? dt_sound_ahead_ms() : -1;
+        const double wait_ms = pacer_.waitBefore(
+            t, emscripten_get_now(), ahead_ms >= 0 ? std::optional(ahead_ms) : std::nullopt);
+        if (wait_ms <= 0) return;
+        // Short steps, so that a stalled sound output is noticed and the wall clock takes over.
+        emscripten_sleep(unsigned(std::clamp(std::ceil(wait_ms), 1.0, 20.0)));
+        if (dt_stop_requested()) throw vpc::PowerOff{};
+    }
+}
+
+void WebSink::present(vpc::Machine& machine, uint64_t frame, vpc::Time t, bool changed) {
+    const bool blink = machine.vga().mode() != 0x13 && frame % kBlinkFrames == 0;
+    if (!realTime_) {
+        unposted_ = unposted_ || changed || frame < 2;
+        if (unposted_ && emscripten_get_now() - lastPost_ms_ >= kVirtualPostInterval_ms) {
+            post(machine, frame, t);
+        }
+        return;
+    }
+    if (dt_stop_requested()) throw vpc::PowerOff{};
+    if (changed || blink || frame < 2) post(machine, frame, t);
+    waitForTheClock(t);
+    takeKeys(machine);
+}
+
+void WebSink::play(std::span<const int16_t> samples, vpc::Time) {
+    if (!resampler_) return;
+    sound_.clear();
+    resampler_->process(samples, sound_);
+    if (sound_.empty()) return;
+    dt_post_sound(sound_.data(), int(sound_.size()));
+    soundPosted_ += sound_.size();
+}
+
+void WebSink::holdFinalScreen(vpc::Machine& machine, uint64_t firstFrame) {
+    const vpc::Time t = machine.now();
+    post(machine, firstFrame, t);
+    if (!realTime_) return;
+    // Only the cursor's blink changes the held screen: it is sent again at each change.
+    const double start_ms = emscripten_get_now();
+    for (uint64_t frame = (firstFrame / kBlinkFrames + 1) * kBlinkFrames;; frame += kBlinkFrames) {
+        const vpc::Time since = vpc::Vga::frameTime(frame) - vpc::Vga::frameTime(firstFrame);
+        const double due_ms = start_ms + double(vpc::toMicroseconds(since)) / 1000;
+        for (double now_ms = emscripten_get_now(); now_ms < due_ms; now_ms = emscripten_get_now()) {
+            emscripten_sleep(unsigned(std::clamp(std::ceil(due_ms - now_ms), 1.0, 20.0)));
+            if (dt_stop_requested()) return;
+        }
+        post(machine, frame, t);
+    }
+}
+
+}  // namespace frontends

@@ -1,0 +1,49 @@
+// The web page's sink: the machine runs in the page's worker; every changed display frame goes
+// to the page as RGBA, the sound (resampled to the page's output rate) to its audio worklet, the
+// page's keys come in at the frames, and in real time the machine waits at each frame until the
+// clock (the sound output's while it plays, else the wall clock) has caught up. Waiting hands
+// the worker back to the browser (the build unwinds and resumes the machine's stack), so the
+// show's busy loops never block the worker's messages.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "frontends/display_image.h"
+#include "frontends/web/sinc_resampler.h"
+#include "frontends/web/wall_clock_pacer.h"
+#include "vpc/sinks.h"
+
+namespace frontends {
+
+class WebSink : public vpc::FrameSink, public vpc::AudioSink {
+  public:
+    // `realTime` false: virtual time as fast as the host allows, no sound, pictures at most
+    // about 60 a second. `outputRate_hz` 0: no sound output.
+    WebSink(bool realTime, uint32_t outputRate_hz);
+
+    void present(vpc::Machine& machine, uint64_t frame, vpc::Time t, bool changed) override;
+    void play(std::span<const int16_t> samples, vpc::Time t) override;
+    // After the program has ended: the last screen goes to the page (in real time it is kept
+    // there, the cursor blinking, until the page asks to stop).
+    void holdFinalScreen(vpc::Machine& machine, uint64_t firstFrame);
+
+  private:
+    void post(const vpc::Machine& machine, uint64_t frame, vpc::Time t);
+    void takeKeys(vpc::Machine& machine);
+    void waitForTheClock(vpc::Time t);
+
+    bool realTime_;
+    std::optional<SincResampler> resampler_;
+    std::vector<float> sound_;
+    uint64_t soundPosted_ = 0;  // output samples handed to the page
+    RgbImage image_;
+    std::vector<uint8_t> rgba_;
+    WallClockPacer pacer_;
+    bool unposted_ = false;  // a changed picture not yet sent (virtual time)
+    double lastPost_ms_ = -1e9;
+};
+
+}  // namespace frontends

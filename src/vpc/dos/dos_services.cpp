@@ -1,0 +1,75 @@
+// The DOS services the program calls (int 21h): the time of day, the interrupt vectors, files in
+// the working directory, and the program's end.
+#include <string>
+#include <vector>
+
+#include "vpc/bios/bios_data.h"
+#include "vpc/dos/time_of_day.h"
+#include "vpc/interrupt_vectors.h"
+#include "vpc/machine.h"
+
+namespace vpc {
+
+// The time changes only with the tick count, so it is worked out once a tick.
+pc::DosTime Machine::dosGetTime() {
+    advance(cost_.serviceCall);
+    const uint32_t ticks = memory_.dword(bda::kTickCount);
+    if (!dosTime_.valid || dosTime_.ticks != ticks) {
+        dosTime_ = DosTimeCache{true, ticks, timeOfDayFromTicks(ticks)};
+    }
+    return dosTime_.time;
+}
+
+int Machine::dosOpen(const char* name, uint8_t access) {
+    advance(cost_.serviceCall);
+    std::string text;
+    for (int i = 0; i < 128 && name[i]; ++i) text += name[i];
+    const int handle = dosFiles_.open(text, access);
+    emit("dos_open", {{"name", text.c_str()}, {"mode", access}, {"ok", handle >= 0 ? 1 : 0}});
+    return handle;
+}
+
+uint32_t Machine::dosSeek(int handle, uint8_t method, int32_t distance) {
+    advance(cost_.serviceCall);
+    return dosFiles_.seek(handle, method, distance);
+}
+
+uint16_t Machine::dosRead(int handle, pc::FarPtr buffer, uint16_t count) {
+    advance(cost_.serviceCall);
+    std::vector<uint8_t> bytes(count);
+    const uint32_t n = dosFiles_.read(handle, bytes.data(), count);
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t a = linear(buffer + uint16_t(i));
+        memory_[a] = bytes[i];
+        touched(a);
+    }
+    advance(Time(n) * cost_.blockMove);
+    return uint16_t(n);
+}
+
+void Machine::dosClose(int handle) {
+    advance(cost_.serviceCall);
+    dosFiles_.close(handle);
+}
+
+void Machine::dosTerminate(uint8_t returnCode) {
+    advance(cost_.serviceCall);
+    dosFiles_.closeAll();
+    // The display shows the last picture at the next refresh.
+    advance(Vga::frameTime(nextFrame_) - now_);
+    emit("exit", {{"code", returnCode}});
+    throw ProgramEnd{RunResult{RunResult::End::exited, returnCode, {}}};
+}
+
+pc::FarProc Machine::dosGetVector(uint8_t vector) {
+    advance(cost_.serviceCall);
+    return readVector(memory_, vector);
+}
+
+void Machine::dosSetVector(uint8_t vector, pc::FarProc proc) {
+    advance(cost_.serviceCall);
+    writeVector(memory_, vector, proc);
+    emit("vector_set", {{"n", vector}, {"segment", proc.segment}, {"offset", proc.offset}});
+}
+
+}  // namespace vpc

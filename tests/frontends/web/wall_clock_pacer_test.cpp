@@ -1,0 +1,56 @@
+// How the web page's machine keeps to real time: behind the sound output by a lead while it
+// plays, else to the wall clock, never hurrying after a stall.
+#include "frontends/web/wall_clock_pacer.h"
+
+#include <gtest/gtest.h>
+
+namespace frontends {
+namespace {
+
+constexpr double kFrame_ms = 14.268;  // one display frame
+vpc::Time frames(int n) {
+    return vpc::fromMicroseconds(uint64_t(n * kFrame_ms * 1000));
+}
+
+TEST(WallClockPacer, WhileTheSoundPlaysTheMachineStaysALeadAheadOfIt) {
+    struct Case {
+        double ahead_ms, wait_ms;
+    };
+    const Case cases[] = {{0, 0}, {50, 0}, {80, 0}, {81, 1}, {200, 120}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ahead_ms);
+        WallClockPacer pacer(true);
+        EXPECT_DOUBLE_EQ(pacer.waitBefore(frames(10), 1000, c.ahead_ms), c.wait_ms);
+    }
+}
+
+TEST(WallClockPacer, WithoutSoundItKeepsToTheWallClockAndCarriesOnAfterAStall) {
+    WallClockPacer pacer(false);
+    EXPECT_EQ(pacer.waitBefore(frames(0), 1000, std::nullopt), 0);  // the start
+    // A frame later at the same wall time: wait the frame out.
+    EXPECT_NEAR(pacer.waitBefore(frames(1), 1000, std::nullopt), kFrame_ms, 0.01);
+    // Late by less than the slack: go on at once, to catch up.
+    EXPECT_EQ(pacer.waitBefore(frames(2), 1000 + 2 * kFrame_ms + 100, std::nullopt), 0);
+    // Stalled for a second: go on from here at the same pace, no hurrying through what was lost.
+    const double late_ms = 1000 + 3 * kFrame_ms + 1000;
+    EXPECT_EQ(pacer.waitBefore(frames(3), late_ms, std::nullopt), 0);
+    EXPECT_NEAR(pacer.waitBefore(frames(4), late_ms, std::nullopt), kFrame_ms, 0.01);
+}
+
+TEST(WallClockPacer, ASoundOutputGetsItsLeadFromTheStart) {
+    WallClockPacer pacer(true);
+    EXPECT_EQ(pacer.waitBefore(frames(0), 1000, std::nullopt), 0);
+    // Frames up to the lead run at once, the next waits.
+    EXPECT_EQ(pacer.waitBefore(frames(5), 1000, std::nullopt), 0);
+    EXPECT_NEAR(pacer.waitBefore(frames(6), 1000, std::nullopt), 6 * kFrame_ms - 80, 0.01);
+}
+
+TEST(WallClockPacer, WhenTheSoundStopsReportingTheShowKeepsItsPace) {
+    WallClockPacer pacer(true);
+    EXPECT_DOUBLE_EQ(pacer.waitBefore(frames(100), 5000, 100.0), 20);
+    // The output falls silent: the next frame is due a frame after the last one was.
+    EXPECT_NEAR(pacer.waitBefore(frames(101), 5020, std::nullopt), kFrame_ms, 0.01);
+}
+
+}  // namespace
+}  // namespace frontends

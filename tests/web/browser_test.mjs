@@ -1,0 +1,507 @@
+// The web page in Debian's Chromium (headless), driven by playwright-core, served by a static
+// server of this script's own on 127.0.0.1, against the native program's runs of the same shows.
+//
+//   node browser_test.mjs GROUP --page DIR --dialtone BIN --pack-tool BIN --fixture DIR
+//        --picture-match PY
+//   GROUP: deterministic  ?virtual=1 gives the trace of `dialtone --headless --trace` (the
+//                         default pack, the fixture pack, other options), and so does a folder
+//                         and a single file from `dialtone-pack web`
+//          realtime       the show in real time: the picture at 4 s, the sound, the trace, the exit
+//                         screen, and Space ending the final wait of a show with a long last clip
+//          packs          a broken pack dropped on the page or named by ?pack= shows the message
+//                         `dialtone --pack` gives and plays nothing; fullscreen; the single file
+//                         plays from the disk
+// Exits 77 (skipped) when playwright-core or the web build is missing, 1 when a check fails.
+import {spawnSync} from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import {fileURLToPath} from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const args = {group: process.argv[2]};
+for (let i = 3; i < process.argv.length; i += 2) {
+  args[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
+}
+
+let chromium;
+try {
+  ({chromium} = await import(path.join(here, 'node_modules/playwright-core/index.mjs')));
+} catch {
+  console.log('skip: playwright-core is not installed (npm ci in tests/web)');
+  process.exit(77);
+}
+if (!fs.existsSync(path.join(args.page, 'dialtone.wasm'))) {
+  console.log(`skip: the web page is not built (${args.page}/dialtone.wasm)`);
+  process.exit(77);
+}
+const browserPath = spawnSync('sh', ['-c', 'command -v chromium'], {encoding: 'utf8'}).stdout.trim();
+if (!browserPath) {
+  console.log('skip: no chromium');
+  process.exit(77);
+}
+
+const clock = '12:00:00.30';
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'dialtone-web-'));
+let failures = 0;
+function check(ok, what, detail) {
+  console.log(`${ok ? 'ok  ' : 'FAIL'}  ${what}${detail ? ': ' + detail : ''}`);
+  if (!ok) failures++;
+  return ok;
+}
+
+function run(command, argv, options = {}) {
+  const r = spawnSync(command, argv, {encoding: 'utf8', maxBuffer: 1 << 28, ...options});
+  if (r.error) throw r.error;
+  return r;
+}
+function nativeRun(name, extra) {
+  const trace = path.join(work, name + '.jsonl');
+  const empty = path.join(work, 'dos');
+  fs.mkdirSync(empty, {recursive: true});
+  const r = run(args.dialtone,
+                ['--headless', '--clock', clock, '--dir', empty, '--trace', trace, ...extra]);
+  return {status: r.status, stderr: r.stderr, trace: fs.readFileSync(trace, 'utf8')};
+}
+
+// ---- the static server: the page's folder and this test's files ------------------------------
+
+const served = path.join(work, 'site');
+fs.cpSync(args.page, path.join(served, 'page'), {recursive: true});
+const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+               '.png': 'image/png'};
+const server = http.createServer((request, response) => {
+  const file = path.join(served, decodeURIComponent(new URL(request.url, 'http://x').pathname));
+  if (!file.startsWith(served)) {
+    response.writeHead(403).end();
+    return;
+  }
+  fs.readFile(file, (error, data) => {
+    if (error) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, {'content-type': types[path.extname(file)] ||
+                                                'application/octet-stream'});
+    response.end(data);
+  });
+});
+await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+const origin = `http://127.0.0.1:${server.address().port}`;
+
+const browser = await chromium.launch({
+  executablePath: browserPath,
+  args: ['--no-sandbox', '--autoplay-policy=user-gesture-required'],
+});
+
+async function openPage(url, viewport = {width: 1000, height: 800}) {
+  const page = await browser.newPage({viewport});
+  page.on('pageerror', (e) => console.log('  page error: ' + e.message));
+  page.on('console', (m) => {
+    if (m.type() === 'error' && !m.text().includes('404')) console.log('  console: ' + m.text());
+  });
+  await page.goto(url);
+  return page;
+}
+async function waitState(page, states, timeout = 120000) {
+  await page.waitForFunction((s) => s.includes(window.dialtone.state), states, {timeout});
+  return page.evaluate(() => window.dialtone.state);
+}
+
+// ---- traces ------------------------------------------------------------------------------------
+
+function events(trace) {
+  return trace.split('\n').filter((l) => l).map((l) => JSON.parse(l));
+}
+const isOpl = (e) => e.ev === 'port_out' && (e.port === 0x388 || e.port === 0x389);
+const isDsp = (e) => e.ev === 'port_out' && e.port >= 0x220 && e.port <= 0x22F;
+function firstDifference(a, b) {
+  const n = Math.max(a.length, b.length);
+  for (let i = 0; i < n; i++) {
+    if (JSON.stringify(a[i]) !== JSON.stringify(b[i])) {
+      return `#${i}: ${JSON.stringify(a[i])} vs native ${JSON.stringify(b[i])}`;
+    }
+  }
+  return '';
+}
+// The page's trace against the native one: frame hashes, OPL2 and DSP port writes with their
+// times, the exit code, and then the whole trace.
+function compareTraces(what, pageTrace, nativeTrace) {
+  const p = events(pageTrace), n = events(nativeTrace);
+  const pick = (list, f) => list.filter(f);
+  const frames = (e) => e.ev === 'frame';
+  const exit = (l) => l.filter((e) => e.ev === 'exit').map((e) => e.code);
+  check(firstDifference(pick(p, frames), pick(n, frames)) === '',
+        `${what}: the frame hashes (${pick(n, frames).length})`,
+        firstDifference(pick(p, frames), pick(n, frames)));
+  check(firstDifference(pick(p, isOpl), pick(n, isOpl)) === '',
+        `${what}: the OPL2 port writes (${pick(n, isOpl).length})`,
+        firstDifference(pick(p, isOpl), pick(n, isOpl)));
+  check(firstDifference(pick(p, isDsp), pick(n, isDsp)) === '',
+        `${what}: the DSP port writes (${pick(n, isDsp).length})`,
+        firstDifference(pick(p, isDsp), pick(n, isDsp)));
+  check(JSON.stringify(exit(p)) === JSON.stringify(exit(n)) && exit(n).length === 1,
+        `${what}: the exit code`, `${exit(p)} vs native ${exit(n)}`);
+  check(pageTrace === nativeTrace, `${what}: the whole trace, byte for byte (${n.length} events)`,
+        firstDifference(p, n));
+}
+
+async function virtualRun(url) {
+  const page = await openPage(url);
+  const state = await waitState(page, ['ended', 'error']);
+  const result = await page.evaluate(() => ({trace: dialtone.trace, message: dialtone.message,
+                                             shown: dialtone.shown}));
+  await page.close();
+  return {state, ...result};
+}
+
+// ---- packs made for the tests --------------------------------------------------------------
+
+function buildFixture(dir, name) {
+  const out = path.join(served, 'page', name);
+  const r = run(args['pack-tool'], ['build', dir, '-o', out]);
+  if (r.status !== 0) throw new Error(`${name}: ${r.stderr}`);
+  return out;
+}
+// The fixture show with a closing clip of six seconds: its final wait lasts seconds.
+function longClipFixture() {
+  const dir = path.join(work, 'long-show');
+  fs.cpSync(args.fixture, dir, {recursive: true});
+  const rate = 8000, samples = rate * 6;
+  const wav = Buffer.alloc(44 + samples);
+  wav.write('RIFF', 0);
+  wav.writeUInt32LE(36 + samples, 4);
+  wav.write('WAVEfmt ', 8);
+  wav.writeUInt32LE(16, 16);
+  wav.writeUInt16LE(1, 20);
+  wav.writeUInt16LE(1, 22);
+  wav.writeUInt32LE(rate, 24);
+  wav.writeUInt32LE(rate, 28);
+  wav.writeUInt16LE(1, 32);
+  wav.writeUInt16LE(8, 34);
+  wav.write('data', 36);
+  wav.writeUInt32LE(samples, 40);
+  for (let i = 0; i < samples; i++) {
+    wav[44 + i] = 128 + Math.round(60 * Math.sin(2 * Math.PI * 440 * i / rate));
+  }
+  fs.writeFileSync(path.join(dir, 'call.wav'), wav);
+  return buildFixture(dir, 'long.pack');
+}
+
+// ---- the groups ----------------------------------------------------------------------------
+
+async function deterministic() {
+  const tiny = buildFixture(args.fixture, 'tiny.pack');
+  const cases = [
+    {what: 'default pack', query: '', native: []},
+    {what: 'fixture pack', query: '&pack=tiny.pack', native: ['--pack', tiny]},
+    {what: 'fast profile without a Sound Blaster', query: '&profile=fast&nosb',
+     native: ['--profile', 'fast', '--no-sb']},
+  ];
+  for (const c of cases) {
+    const nat = nativeRun(c.what.replace(/ /g, '-'), c.native);
+    const started = performance.now();
+    const r = await virtualRun(`${origin}/page/index.html?virtual=1&clock=${clock}${c.query}`);
+    const wall = performance.now() - started;
+    if (!check(r.state === 'ended', `${c.what}: the page ran to the end`, r.message)) continue;
+    compareTraces(c.what, r.trace, nat.trace);
+    console.log(`      page load to the end: ${wall.toFixed(0)} ms`);
+  }
+
+  // dialtone-pack web: a folder over http and one file from the disk play as the page does.
+  const nat = nativeRun('fixture-again', ['--pack', tiny]);
+  const folder = path.join(served, 'sysop-site');
+  let r = run(args['pack-tool'], ['web', tiny, folder, '--page', args.page]);
+  check(r.status === 0, 'dialtone-pack web writes a folder', r.stderr);
+  const single = path.join(work, 'sysop-show.html');
+  r = run(args['pack-tool'], ['web', '--single-file', tiny, single, '--page', args.page]);
+  check(r.status === 0, 'dialtone-pack web --single-file writes one file', r.stderr);
+  for (const [what, url] of [['the folder over http', `${origin}/sysop-site/index.html`],
+                             ['the single file from the disk', `file://${single}`]]) {
+    const p = await virtualRun(`${url}?virtual=1&clock=${clock}`);
+    if (check(p.state === 'ended', `dialtone-pack web, ${what}: ran to the end`, p.message)) {
+      check(p.trace === nat.trace, `dialtone-pack web, ${what}: the trace of dialtone --pack`,
+            firstDifference(events(p.trace), events(nat.trace)));
+    }
+  }
+}
+
+// The canvas inside the picture's rectangle as a PNG file, and whether all around it is black.
+async function grabCanvas(page, file) {
+  const got = await page.evaluate(() => {
+    const c = document.getElementById('display');
+    const r = window.dialtonePictureRect(c.width, c.height);
+    const all = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let outsideLit = 0;
+    for (let y = 0; y < c.height; y++) {
+      for (let x = 0; x < c.width; x++) {
+        if (x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height) continue;
+        const i = (y * c.width + x) * 4;
+        if (all[i] || all[i + 1] || all[i + 2]) outsideLit++;
+      }
+    }
+    const crop = document.createElement('canvas');
+    crop.width = r.width;
+    crop.height = r.height;
+    crop.getContext('2d').drawImage(c, r.x, r.y, r.width, r.height, 0, 0, r.width, r.height);
+    return {t_us: window.dialtone.shown.t_us, rect: r, size: [c.width, c.height], outsideLit,
+            png: crop.toDataURL('image/png').split(',')[1]};
+  });
+  fs.writeFileSync(file, Buffer.from(got.png, 'base64'));
+  return got;
+}
+function pictureMatches(what, shot, reference) {
+  const r = run('/usr/bin/python3', [args['picture-match'], 'image', shot, reference]);
+  return check(r.status === 0, what, r.stdout.trim().split('\n').join('; '));
+}
+function frameAt(framesDir, seconds) {
+  return run('/usr/bin/python3', [args['picture-match'], 'frame-at', framesDir, String(seconds)])
+      .stdout.trim();
+}
+
+// RMS of each 50 ms of a 16-bit mono WAV file.
+function wavEnvelope(file) {
+  const b = fs.readFileSync(file);
+  let at = 12, rate = 0, data = null;
+  while (at + 8 <= b.length) {
+    const id = b.toString('ascii', at, at + 4), size = b.readUInt32LE(at + 4);
+    if (id === 'fmt ') rate = b.readUInt32LE(at + 12);
+    if (id === 'data') data = b.subarray(at + 8, at + 8 + size);
+    at += 8 + size + (size & 1);
+  }
+  const block = rate / 20, out = [];
+  for (let s = 0; s + block * 2 <= data.length; s += block * 2) {
+    let sum = 0;
+    for (let i = 0; i < block; i++) sum += (data.readInt16LE(s + i * 2) / 32768) ** 2;
+    out.push(Math.sqrt(sum / block));
+  }
+  return out;
+}
+function correlation(a, b) {
+  const n = Math.min(a.length, b.length);
+  const ma = a.slice(0, n).reduce((s, v) => s + v, 0) / n;
+  const mb = b.slice(0, n).reduce((s, v) => s + v, 0) / n;
+  let sab = 0, saa = 0, sbb = 0;
+  for (let i = 0; i < n; i++) {
+    sab += (a[i] - ma) * (b[i] - mb);
+    saa += (a[i] - ma) ** 2;
+    sbb += (b[i] - mb) ** 2;
+  }
+  return sab / Math.sqrt(saa * sbb);
+}
+
+async function realtime() {
+  const frames = path.join(work, 'frames');
+  const nat = nativeRun('realtime-default', ['--frames', frames, '--wav',
+                                             path.join(work, 'sb.wav')]);
+  const song = nativeRun('realtime-nosb', ['--no-sb', '--wav', path.join(work, 'nosb.wav')]);
+  void song;
+  const withClips = wavEnvelope(path.join(work, 'sb.wav'));
+  const songOnly = wavEnvelope(path.join(work, 'nosb.wav'));
+
+  const loadStart = performance.now();
+  const page = await openPage(`${origin}/page/index.html?clock=${clock}`);
+  await waitState(page, ['ready'], 30000);
+  const title = await page.evaluate(() => document.getElementById('title').textContent);
+  check(title.length > 0 && (await page.isVisible('#start')),
+        'the start overlay shows the show\'s name', title);
+  await page.click('#play');
+  const clickAt = performance.now();
+  await page.waitForFunction(() => window.dialtone.shown.frames > 0, null, {timeout: 10000});
+  console.log(`      page load to the overlay: ${(clickAt - loadStart).toFixed(0)} ms;` +
+              ` click to the first picture: ${(performance.now() - clickAt).toFixed(0)} ms`);
+
+  await page.waitForFunction(() => window.dialtone.shown.t_us >= 4000000, null,
+                             {timeout: 20000, polling: 10});
+  const at4 = await grabCanvas(page, path.join(work, 'at4.png'));
+  const wall4 = (performance.now() - clickAt) / 1000;
+  check(at4.rect.width === 960 && at4.rect.height === 720 && at4.outsideLit === 0,
+        'the picture is 4:3 at the largest whole scale, black around it',
+        `canvas ${at4.size}, picture ${JSON.stringify(at4.rect)}, ${at4.outsideLit} lit ` +
+        'pixels outside');
+  pictureMatches(`the canvas at ${(at4.t_us / 1e6).toFixed(3)} s of virtual time (${
+                 wall4.toFixed(2)} s after the click) is the native frame of that moment`,
+                 path.join(work, 'at4.png'), frameAt(frames, at4.t_us / 1e6));
+
+  await waitState(page, ['ended', 'error'], 60000);
+  const end = await page.evaluate(() => ({ended: dialtone.ended, trace: dialtone.trace,
+                                          sound: dialtone.sound}));
+  const wallEnd = (performance.now() - clickAt) / 1000;
+  check(end.ended && end.ended.code === 0, 'the show ends with the program\'s code 0',
+        JSON.stringify(end.ended));
+  check(Math.abs(wallEnd - end.ended.t_us / 1e6) < 1.0,
+        'the show keeps to the wall clock',
+        `${(end.ended.t_us / 1e6).toFixed(2)} s of virtual time in ${wallEnd.toFixed(2)} s`);
+  compareTraces('real time', end.trace, nat.trace);
+
+  const env = end.sound.envelope.map((e) => e[0]);
+  const seconds = (a, b) => env.slice(a * 20, b * 20);
+  const mean = (l) => l.reduce((s, v) => s + v, 0) / Math.max(1, l.length);
+  check(end.sound.rate > 0 && end.sound.received >= Math.floor(16 * end.sound.rate),
+        'the AudioWorklet received the whole show', `${end.sound.received} samples at ${
+        end.sound.rate} Hz`);
+  check(mean(seconds(2, 5)) > 0.01, 'the song reaches the worklet (2-5 s, before any clip)',
+        `RMS ${mean(seconds(2, 5)).toFixed(4)}`);
+  check(correlation(env, withClips) > 0.95,
+        'the sound\'s loudness follows the native run\'s, 50 ms by 50 ms',
+        `correlation ${correlation(env, withClips).toFixed(3)}`);
+  // Where the clips play, the page's sound is the native sound with the clips, not without.
+  let toClips = 0, toSong = 0, windows = 0;
+  for (let i = 0; i < Math.min(env.length, withClips.length); i++) {
+    if (Math.abs(withClips[i] - songOnly[i]) < 0.02) continue;
+    windows++;
+    toClips += Math.abs(env[i] - withClips[i]);
+    toSong += Math.abs(env[i] - songOnly[i]);
+  }
+  check(windows > 10 && toClips < 0.5 * toSong, 'the speech clips reach the worklet',
+        `${windows} windows of 50 ms where the clips are heard; distance to the native sound ` +
+        `with clips ${toClips.toFixed(3)}, without ${toSong.toFixed(3)}`);
+  check(end.sound.starved <= 1, 'the worklet ran dry at most once',
+        `${end.sound.starved} times`);
+
+  await page.waitForTimeout(300);
+  const finalShot = await grabCanvas(page, path.join(work, 'end.png'));
+  pictureMatches('the exit screen stays on the canvas', path.join(work, 'end.png'),
+                 frameAt(frames, 1e6));
+  check(await page.isVisible('#again'), 'a "play again" button is shown', '');
+  void finalShot;
+  await page.close();
+
+  // Space in the final wait of a show whose last clip plays on for seconds.
+  const long = longClipFixture();
+  const longNative = events(nativeRun('long', ['--pack', long]).trace);
+  const textAt = longNative.find((e) => e.ev === 'video_mode' && e.mode === 3).t_us;
+  const exitAt = longNative.find((e) => e.ev === 'exit').t_us;
+  const p2 = await openPage(`${origin}/page/index.html?clock=${clock}&pack=long.pack`);
+  await waitState(p2, ['ready'], 30000);
+  await p2.click('#play');
+  await p2.waitForFunction(() => window.dialtone.shown.mode === 3 &&
+                           window.dialtone.shown.t_us > 3000000, null,
+                           {timeout: 40000, polling: 20});
+  await p2.waitForTimeout(500);
+  await p2.keyboard.press('Space');
+  await waitState(p2, ['ended', 'error'], 20000);
+  const e2 = await p2.evaluate(() => ({ended: dialtone.ended, trace: dialtone.trace}));
+  const ev2 = events(e2.trace);
+  const key = ev2.find((e) => e.ev === 'key_press');
+  const exit2 = ev2.find((e) => e.ev === 'exit');
+  check(key && key.key === 0x3920 && key.t_us > textAt && exit2 && exit2.t_us < exitAt - 1e6 &&
+        exit2.t_us - key.t_us < 200000,
+        'Space ends the final wait',
+        `text mode at ${textAt / 1e6} s, the clip would end the wait at ${exitAt / 1e6} s; ` +
+        `Space at ${key && key.t_us / 1e6} s, exit at ${exit2 && exit2.t_us / 1e6} s`);
+  check(ev2.some((e) => e.ev === 'key_read' && e.key === 0x3920),
+        'the program read the key', '');
+  await p2.close();
+}
+
+async function dropFile(page, name, bytes) {
+  await page.evaluate(({name, data}) => {
+    const raw = atob(data);
+    const bytes = new Uint8Array(raw.length);
+    for (let i = 0; i < raw.length; i++) bytes[i] = raw.charCodeAt(i);
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([bytes], name));
+    const target = document.getElementById('screen');
+    target.dispatchEvent(new DragEvent('dragover', {dataTransfer: transfer, bubbles: true}));
+    target.dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true}));
+  }, {name, data: Buffer.from(bytes).toString('base64')});
+}
+
+async function packs() {
+  const good = fs.readFileSync(path.join(served, 'page', 'show.pack'));
+  const broken = Buffer.from(good);
+  broken[100] ^= 0xFF;
+  broken[101] ^= 0xFF;
+  const brokenFile = path.join(served, 'page', 'broken.pack');
+  fs.writeFileSync(brokenFile, broken);
+  const nat = run(args.dialtone, ['--headless', '--pack', brokenFile]);
+  const nativeMessage = nat.stderr.trim().replace(/^dialtone: --pack: /, '');
+  check(nat.status === 2 && nativeMessage.startsWith(brokenFile + ': '),
+        'the native program refuses the broken pack', nat.stderr.trim());
+  const want = (name) => name + nativeMessage.slice(brokenFile.length);
+
+  // Dropped on a page that is playing: the show stops and only the message stays.
+  const page = await openPage(`${origin}/page/index.html?clock=${clock}`);
+  await waitState(page, ['ready'], 30000);
+  await page.click('#fullscreen');
+  const full = await page.evaluate(() => document.fullscreenElement &&
+                                   document.fullscreenElement.id);
+  check(full === 'screen', 'the fullscreen button puts the picture in fullscreen', full);
+  await page.evaluate(() => document.exitFullscreen());
+  await page.click('#play');
+  await page.waitForFunction(() => window.dialtone.shown.frames > 0, null, {timeout: 10000});
+  await dropFile(page, 'my-show.pack', broken);
+  await waitState(page, ['error'], 20000);
+  await page.waitForTimeout(500);
+  const shown = await page.evaluate(() => ({message: document.getElementById('message-text')
+                                               .textContent,
+                                           visible: !document.getElementById('message').hidden,
+                                           frames: window.dialtone.shown.frames,
+                                           sound: window.dialtone.sound.received}));
+  check(shown.visible && shown.message === want('my-show.pack'),
+        'a broken pack dropped on the page shows the message dialtone --pack gives',
+        JSON.stringify(shown.message));
+  const lit = await page.evaluate(() => {
+    const c = document.getElementById('display');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let n = 0;
+    for (let i = 0; i < d.length; i += 4) n += d[i] || d[i + 1] || d[i + 2] ? 1 : 0;
+    return n;
+  });
+  check(shown.frames === 0 && lit === 0, 'and nothing of the show stays on the canvas',
+        `${shown.frames} frames, ${lit} lit pixels`);
+  await page.waitForTimeout(500);
+  const later = await page.evaluate(() => window.dialtone.sound.received);
+  check(later === shown.sound, 'and no sound follows', `${shown.sound} then ${later} samples`);
+
+  // A good pack dropped then plays.
+  await dropFile(page, 'tiny.pack', fs.readFileSync(buildFixture(args.fixture, 'tiny.pack')));
+  await page.waitForFunction(() => window.dialtone.state === 'playing' &&
+                             window.dialtone.shown.frames > 0, null, {timeout: 20000});
+  check(await page.evaluate(() => window.dialtone.title) === 'Tiny Show',
+        'a good pack dropped after it plays', '');
+  await page.close();
+
+  // Named in the address.
+  const byUrl = await virtualRun(`${origin}/page/index.html?virtual=1&pack=broken.pack`);
+  check(byUrl.state === 'error' && byUrl.message === want('broken.pack'),
+        '?pack= with a broken pack shows the same message', JSON.stringify(byUrl.message));
+  const missing = await virtualRun(`${origin}/page/index.html?virtual=1&pack=nowhere.pack`);
+  check(missing.state === 'error' && missing.message.startsWith('nowhere.pack: cannot read'),
+        '?pack= naming nothing says so', JSON.stringify(missing.message));
+  const badClock = await virtualRun(`${origin}/page/index.html?virtual=1&clock=25:00`);
+  check(badClock.state === 'error' && badClock.message.includes('clock: "25:00"'),
+        '?clock= that is no time of day says so', JSON.stringify(badClock.message));
+
+  // The single file plays from the disk in real time: pictures and sound.
+  const single = path.join(work, 'show.html');
+  run(args['pack-tool'], ['web', '--single-file', path.join(served, 'page', 'show.pack'), single,
+                          '--page', args.page]);
+  const p3 = await openPage(`file://${single}?clock=${clock}`);
+  await waitState(p3, ['ready'], 30000);
+  await p3.click('#play');
+  await p3.waitForFunction(() => window.dialtone.shown.t_us > 2500000 &&
+                           window.dialtone.sound.received > 0, null, {timeout: 20000});
+  const s3 = await p3.evaluate(() => window.dialtone.sound);
+  check(s3.envelope.some((e) => e[0] > 0.01),
+        'the single file from the disk plays its pictures and its sound',
+        `${s3.received} samples`);
+  await p3.close();
+}
+
+const groups = {deterministic, realtime, packs};
+try {
+  if (!groups[args.group]) throw new Error('no test group ' + args.group);
+  await groups[args.group]();
+} catch (e) {
+  check(false, 'the test ran', e.stack || String(e));
+} finally {
+  await browser.close();
+  server.close();
+  if (!process.env.WEB_TEST_KEEP) fs.rmSync(work, {recursive: true, force: true});
+  else console.log('kept ' + work);
+}
+console.log(failures ? `${failures} checks failed` : 'all checks passed');
+process.exit(failures ? 1 : 0);
