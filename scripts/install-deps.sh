@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ pkg-config clang-format clang libclang-rt-dev
+  cmake ninja-build g++ pkg-config clang-format clang-tidy clang libclang-rt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev libtomlplusplus-dev nlohmann-json3-dev
   libpng-dev libsoxr-dev libsdl2-dev libespeak-ng-dev
