@@ -6,7 +6,8 @@
 //   machine (the same run, the trace written in both; best of ten, each page a fresh load);
 // - the CPU use of the browser while the show plays in real time (utime + stime of every process
 //   of the browser, from /proc, over the 16 s from the click to the end of the show), the page's
-//   renderer process (page and worker) on its own;
+//   renderer process (page and worker) on its own, and the same for a page that only runs a
+//   silent AudioWorklet, the floor of any page with sound here;
 // - the time from the page's load to the start overlay, from the click to the first picture, and
 //   in ?virtual=1 from the load to the first picture.
 import {spawnSync} from 'node:child_process';
@@ -142,6 +143,29 @@ for (const [kind, ticks] of Object.entries(after)) {
 }
 console.log(`browser while playing: ${(100 * total / seconds).toFixed(1)} % of a core over ${
             seconds.toFixed(1)} s`);
+await page.close();
+
+// The floor: a page that only runs a silent AudioWorklet, measured the same way.
+const blank = await browser.newPage();
+await blank.setContent('<button id="go">go</button>');
+await blank.evaluate(() => {
+  document.getElementById('go').onclick = async () => {
+    const ctx = new AudioContext();
+    const source = 'class Quiet extends AudioWorkletProcessor { process() { return true; } }' +
+        ' registerProcessor("quiet", Quiet);';
+    await ctx.audioWorklet.addModule('data:text/javascript;base64,' + btoa(source));
+    new AudioWorkletNode(ctx, 'quiet', {outputChannelCount: [1]}).connect(ctx.destination);
+  };
+});
+await blank.click('#go');
+await blank.waitForTimeout(1000);
+const floorBefore = ticksByKind(processes());
+await blank.waitForTimeout(10000);
+const floorAfter = ticksByKind(processes());
+let floor = 0;
+for (const [kind, ticks] of Object.entries(floorAfter)) floor += ticks - (floorBefore[kind] || 0);
+console.log(`a page with only a silent AudioWorklet: ${(100 * floor / hz / 10).toFixed(1)} % of a ` +
+            'core');
 console.log(`load to the start overlay: ${toOverlay.toFixed(0)} ms; click to the first picture: ${
             toFirst.toFixed(0)} ms; ?virtual=1 load to the first picture: ${
             virtualFirst.toFixed(0)} ms`);
