@@ -1,4 +1,6 @@
-// dialtone: plays the show on a virtual PC.
+// dialtone: plays the show on a virtual PC. Built twice: as dialtone, which runs headless and
+// hands every other run to the second build, dialtone-media (DIALTONE_MEDIA), which has the
+// window, the terminal player and the renderer (see app/media_binary.h).
 #include <CLI/CLI.hpp>
 #include <cmath>
 #include <csignal>
@@ -12,18 +14,22 @@
 
 #include <unistd.h>
 
+#include "app/media_binary.h"
 #include "app/output_check.h"
 #include "app/pack_source.h"
-#include "app/watch_loop.h"
 #include "assets/default_pack.h"
 #include "frontends/bank_notice.h"
-#include "frontends/live/live_window.h"
 #include "frontends/png_frame_sink.h"
-#include "frontends/render/render_sink.h"
+#include "frontends/render_options.h"
 #include "frontends/show_run.h"
 #include "frontends/sink_tee.h"
-#include "frontends/terminal/terminal_player.h"
 #include "frontends/text_screen_print.h"
+#if DIALTONE_MEDIA
+#include "app/watch_loop.h"
+#include "frontends/live/live_window.h"
+#include "frontends/render/render_sink.h"
+#include "frontends/terminal/terminal_player.h"
+#endif
 #include "frontends/wav_file_sink.h"
 #include "output/output_file.h"
 #include "output/stop_signals.h"
@@ -217,6 +223,10 @@ int main(int argc, char** argv) {
         }
     }
 
+#if !DIALTONE_MEDIA
+    if (!headless || !renderFile.empty() || watch) return app::runMediaProgram(argv);
+#endif
+
     frontends::RunOptions options;
     options.profile = vpc::findProfile(profileName);
     if (!options.profile) {
@@ -268,6 +278,7 @@ int main(int argc, char** argv) {
         show = &loadedPack;
     }
 
+#if DIALTONE_MEDIA
     if (!renderFile.empty()) headless = true;
     if (!headless && !terminal && !frontends::LiveWindow::displayAvailable()) {
         if (!::isatty(1)) {
@@ -278,6 +289,7 @@ int main(int argc, char** argv) {
         }
         terminal = true;
     }
+#endif
     if (!renderFile.empty() && (!wavFile.empty() || !framesDir.empty())) {
         std::fprintf(stderr, "dialtone: --render: give --wav and --frames a run of their own\n");
         return 2;
@@ -294,6 +306,7 @@ int main(int argc, char** argv) {
     output::installStopSignals();
     options.stop = output::stopFlag();
 
+#if DIALTONE_MEDIA
     // The window or the terminal first: when it cannot be had, no output has been made yet.
     std::unique_ptr<frontends::LiveWindow> live;
     if (!headless && !terminal) {
@@ -309,12 +322,15 @@ int main(int argc, char** argv) {
     if (terminal && !headless) {
         player = std::make_unique<frontends::TerminalPlayer>(mute, options.startAt);
     }
+#endif
 
     std::optional<output::OutputFile> traceOut;
     std::unique_ptr<vpc::TraceFile> trace;
     std::unique_ptr<frontends::WavFileSink> wav;
     std::unique_ptr<frontends::PngFrameSink> frames;
+#if DIALTONE_MEDIA
     std::unique_ptr<frontends::RenderSink> render;
+#endif
     frontends::FrameTee frameTee;
     frontends::AudioTee audioTee;
     try {
@@ -333,6 +349,7 @@ int main(int argc, char** argv) {
             frames = std::make_unique<frontends::PngFrameSink>(framesDir);
             frameTee.add(frames.get());
         }
+#if DIALTONE_MEDIA
         if (!renderFile.empty()) {
             frontends::RenderSettings settings;
             settings.path = renderFile;
@@ -347,19 +364,25 @@ int main(int argc, char** argv) {
             options.holdStarts = [&render](vpc::Machine&, vpc::Time from, vpc::Time until) {
                 render->fadeOut(from, until);
             };
-        } else if (frames) {
+        } else
+#endif
+            if (frames) {
             // The frames show the held exit screen; the WAV ends with the program, as without
             // them.
             options.holdStarts = [](vpc::Machine& m, vpc::Time, vpc::Time) {
                 m.setAudioSink(nullptr);
             };
         }
-        if (render || frames) options.hold = vpc::fromSeconds(hold_s);
+#if DIALTONE_MEDIA
+        if (render) options.hold = vpc::fromSeconds(hold_s);
+#endif
+        if (frames) options.hold = vpc::fromSeconds(hold_s);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "dialtone: %s\n", e.what());
         return 2;
     }
 
+#if DIALTONE_MEDIA
     if (player) {
         frameTee.add(player.get());
         audioTee.add(player.get());
@@ -374,18 +397,20 @@ int main(int argc, char** argv) {
             live->holdFinalScreen(m, vpc::Vga::frameAtOrAfter(m.now()));
         };
     }
+#endif
     options.frameSink = frameTee.single();
     options.audioSink = audioTee.single();
 
     frontends::ShowRunResult run;
     try {
+#if DIALTONE_MEDIA
         if (watch) {
             run = app::playWatching(packFile, options, app::WatchFrontEnd{live.get(), player.get()},
                                     std::cerr);
             player.reset();  // the terminal as it was, before the exit screen is printed
-        } else {
+        } else
+#endif
             run = frontends::runShowOnce(*show, options);
-        }
         // An interrupted run finishes its files too: each whole, holding the run up to the stop.
         if (trace) {
             trace->flush();
@@ -393,23 +418,28 @@ int main(int argc, char** argv) {
         }
         if (wav) wav->finish();
         if (frames) frames->finish();
+#if DIALTONE_MEDIA
         // A clip cut by its time limit ends just before it: --time-limit 6 gives 6 s of video.
         const bool cut = run.result.end == vpc::RunResult::End::timeLimit;
         if (render) render->finish(cut ? run.endTime - 1 : run.shownUntil);
+#endif
     } catch (const std::exception& e) {
+#if DIALTONE_MEDIA
         player.reset();
+#endif
         std::fprintf(stderr, "dialtone: %s\n", e.what());
         return 2;
     }
     if (const int signal = output::stopSignal()) {
-        std::fprintf(
-            stderr, "dialtone: stopped by %s at %.2f s of the run%s\n",
-            signal == SIGINT    ? "Ctrl+C"
-            : signal == SIGTERM ? "SIGTERM"
-            : signal == SIGHUP  ? "SIGHUP"
-                                : "a signal",
-            vpc::toSeconds(run.endTime),
-            traceOut || wav || frames || render ? "; the files hold the run up to there" : "");
+        std::fprintf(stderr, "dialtone: stopped by %s at %.2f s of the run%s\n",
+                     signal == SIGINT    ? "Ctrl+C"
+                     : signal == SIGTERM ? "SIGTERM"
+                     : signal == SIGHUP  ? "SIGHUP"
+                                         : "a signal",
+                     vpc::toSeconds(run.endTime),
+                     traceOut || wav || frames || !renderFile.empty()
+                         ? "; the files hold the run up to there"
+                         : "");
         return output::exitStatusFor(signal);
     }
     if (options.startAt > run.endTime) {

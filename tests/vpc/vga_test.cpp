@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -114,6 +115,40 @@ TEST(Vga, AModeSetClearsMemoryAndLoadsTheStandardPalette) {
     EXPECT_EQ(vga.dac()[reg * 3], 42);
     EXPECT_EQ(vga.dac()[reg * 3 + 1], 21);
     EXPECT_EQ(vga.dac()[reg * 3 + 2], 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Vga, PictureBytesChangeWithTheModeTheDacAndTheModesMemoryOnly) {
+    vpc::Memory memory;
+    Vga vga(memory);
+    vga.setMode(0x13);
+    EXPECT_TRUE(vga.takeBytesChanged());  // the first look: nothing to compare with
+    const uint8_t rgb[3] = {1, 2, 3};
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        bool changed;
+    };
+    const Step steps[] = {
+        {"nothing", [] {}, false},
+        {"a pixel", [&] { memory.data()[vpc::kGraphicsBase + 1234] ^= 1; }, true},
+        {"the same pixel rewritten", [&] {}, false},
+        {"the last pixel", [&] { memory.data()[vpc::kGraphicsBase + 63999] ^= 1; }, true},
+        {"past the picture", [&] { memory.data()[vpc::kGraphicsBase + 64000] ^= 1; }, false},
+        {"a DAC entry", [&] { vga.setDacBlock(255, 1, rgb); }, true},
+        {"the same DAC entry", [&] { vga.setDacBlock(255, 1, rgb); }, false},
+        {"text mode", [&] { vga.setMode(0x03); }, true},
+        {"a cell", [&] { memory.data()[vpc::kTextBase + 3999] ^= 1; }, true},
+        {"graphics memory in text mode", [&] { memory.data()[vpc::kGraphicsBase] ^= 1; }, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.change();
+        EXPECT_EQ(vga.takeBytesChanged(), s.changed);
+    }
 }
 
 }  // namespace

@@ -37,22 +37,6 @@ int64_t firstFrameAtOrAfter(vpc::Time t, int fps) {
 
 }  // namespace
 
-std::optional<std::string> parseRenderSize(const std::string& text, int& width, int& height) {
-    int w = 0, h = 0;
-    char rest = 0;
-    if (std::sscanf(text.c_str(), "%dx%d%c", &w, &h, &rest) != 2 || w <= 0 || h <= 0) {
-        return "\"" + text + "\" is not a size WxH, e.g. 1280x960";
-    }
-    if (w % 320 != 0 || h % 240 != 0 || w / 320 != h / 240 || w / 320 > 8) {
-        return "\"" + text +
-               "\": the size is a whole multiple of 320x240 (320x240, 640x480, 960x720, "
-               "1280x960, ... up to 2560x1920)";
-    }
-    width = w;
-    height = h;
-    return std::nullopt;
-}
-
 RenderSink::RenderSink(const RenderSettings& settings)
     : settings_(settings),
       file_(settings.path),

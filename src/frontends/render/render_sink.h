@@ -13,6 +13,7 @@
 #include "frontends/display_image.h"
 #include "frontends/render/video_encoder.h"
 #include "frontends/render/yuv_picture.h"
+#include "frontends/render_options.h"
 #include "output/output_file.h"
 #include "vpc/sinks.h"
 
@@ -26,10 +27,6 @@ struct RenderSettings {
     bool progress = true;   // on standard error, when it is a terminal
     vpc::Time startAt = 0;  // the video's first frame: the first output frame at or after this
 };
-
-// "WxH" as a render size: whole multiples of 320 x 240, the same multiple both ways, up to
-// 8 times. Returns the message when it is not one.
-std::optional<std::string> parseRenderSize(const std::string& text, int& width, int& height);
 
 class RenderSink : public vpc::FrameSink, public vpc::AudioSink {
   public:

@@ -12,17 +12,6 @@ extern "C" {
 
 namespace frontends {
 
-std::optional<std::string> renderContainerFor(const std::string& path) {
-    const auto dot = path.rfind('.');
-    if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return std::nullopt;
-    std::string ext = path.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    if (ext == "mp4") return "mp4";
-    if (ext == "mkv") return "matroska";
-    return std::nullopt;
-}
-
 void VideoEncoder::fail(const std::string& what, int error) const {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     if (error < 0) av_strerror(error, text, sizeof text);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "frontends/render/yuv_picture.h"
+#include "frontends/render_options.h"
 
 struct AVFormatContext;
 struct AVCodecContext;
@@ -20,9 +21,6 @@ struct AVFrame;
 struct AVPacket;
 
 namespace frontends {
-
-// The container a file name asks for ("mp4" or "matroska"), or none for any other name.
-std::optional<std::string> renderContainerFor(const std::string& path);
 
 struct EncoderSettings {
     std::string path;       // the file written (a temporary file: the caller renames it)

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "vpc/devices/port_device.h"
 #include "vpc/memory.h"
@@ -43,7 +44,7 @@ class Vga : public PortDevice {
     // The BIOS's set-block-of-DAC-registers service.
     void setDacBlock(uint16_t first, uint16_t count, const uint8_t* rgb);
     const std::array<uint8_t, 768>& dac() const { return dac_; }
-    uint8_t dacWriteIndex() const { return write_index_; }
+    uint8_t dacWriteIndex() const { return writeIndex_; }
 
     // Anything that can change the picture marks it; the frame event then hashes it again.
     void markChanged() { changed_ = true; }
@@ -55,6 +56,10 @@ class Vga : public PortDevice {
     // A hash of the picture as displayed: the RGB of every pixel in mode 13h; in text mode the
     // 4,000 bytes of cells and the RGB of the 16 text colours.
     uint64_t pictureHash() const;
+    // Whether the bytes the picture is made of (the mode, the DAC and the mode's video memory)
+    // differ from those at the last call, keeping a copy: a copy costs far less than a hash,
+    // and a picture whose bytes did not change has the same hash.
+    bool takeBytesChanged();
 
     // The DAC entry a text attribute colour (0-15) shows, through the attribute controller.
     static uint8_t textColourRegister(int colour);
@@ -76,11 +81,12 @@ class Vga : public PortDevice {
     Memory& memory_;
     uint8_t mode_ = 0x03;
     std::array<uint8_t, 768> dac_{};
-    uint8_t write_index_ = 0;
-    uint8_t write_component_ = 0;
-    uint8_t read_index_ = 0;
-    uint8_t read_component_ = 0;
+    uint8_t writeIndex_ = 0;
+    uint8_t writeComponent_ = 0;
+    uint8_t readIndex_ = 0;
+    uint8_t readComponent_ = 0;
     bool changed_ = true;
+    std::vector<uint8_t> lastBytes_;  // the mode, the DAC, the video memory
 };
 
 }  // namespace vpc

@@ -1,5 +1,6 @@
-// Speech from text: espeak-ng, linked as a library and driven synchronously, speaks into a
-// buffer at its own rate (22,050 Hz); the WAV importer then resamples and stores it.
+// Speech from text: espeak-ng, opened as a library on first use and driven synchronously, speaks
+// into a buffer at its own rate (22,050 Hz); the WAV importer then resamples and stores it.
+#include <dlfcn.h>
 #include <espeak-ng/speak_lib.h>
 
 #include <algorithm>
@@ -16,6 +17,41 @@ namespace {
 
 std::mutex gSynthesizer;  // espeak-ng keeps its state in globals
 int gRate_hz = 0;         // 0: not started yet; -1: it cannot start
+
+// The library's functions, found when a show first asks for speech: the programs that never
+// speak (a headless run) start without loading it and the sound servers and X11 it pulls in.
+struct Espeak {
+    decltype(&espeak_Initialize) initialize = nullptr;
+    decltype(&espeak_SetSynthCallback) setSynthCallback = nullptr;
+    decltype(&espeak_SetVoiceByName) setVoiceByName = nullptr;
+    decltype(&espeak_SetParameter) setParameter = nullptr;
+    decltype(&espeak_Synth) synth = nullptr;
+    decltype(&espeak_Synchronize) synchronize = nullptr;
+};
+
+template <typename F>
+bool find(void* library, const char* name, F& f) {
+    f = reinterpret_cast<F>(::dlsym(library, name));
+    return f != nullptr;
+}
+
+const Espeak* espeak() {
+    static const Espeak loaded = [] {
+        Espeak e;
+        void* library = ::dlopen("libespeak-ng.so.1", RTLD_NOW | RTLD_LOCAL);
+        if (!library) return e;
+        if (!find(library, "espeak_Initialize", e.initialize) ||
+            !find(library, "espeak_SetSynthCallback", e.setSynthCallback) ||
+            !find(library, "espeak_SetVoiceByName", e.setVoiceByName) ||
+            !find(library, "espeak_SetParameter", e.setParameter) ||
+            !find(library, "espeak_Synth", e.synth) ||
+            !find(library, "espeak_Synchronize", e.synchronize)) {
+            e.initialize = nullptr;
+        }
+        return e;
+    }();
+    return loaded.initialize ? &loaded : nullptr;
+}
 
 int collect(short* wav, int count, espeak_EVENT* events) {
     if (wav && count > 0 && events) {
@@ -55,27 +91,31 @@ std::vector<uint8_t> wavFile(const std::vector<int16_t>& samples, uint32_t rate_
 std::vector<uint8_t> speechAsWav(const SpeechSource& speech, const std::string& name) {
     if (speech.say.empty()) throw ImportError(name, "say is empty: there is nothing to speak");
     std::lock_guard<std::mutex> lock(gSynthesizer);
+    const Espeak* es = espeak();
+    if (!es) {
+        throw ImportError(name,
+                          "the espeak-ng speech synthesizer is not installed (libespeak-ng.so.1)");
+    }
     if (gRate_hz == 0) {
-        gRate_hz =
-            espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+        gRate_hz = es->initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
         if (gRate_hz <= 0) gRate_hz = -1;
-        if (gRate_hz > 0) espeak_SetSynthCallback(collect);
+        if (gRate_hz > 0) es->setSynthCallback(collect);
     }
     if (gRate_hz < 0) {
         throw ImportError(name,
                           "the espeak-ng speech synthesizer cannot start (is espeak-ng-data "
                           "installed?)");
     }
-    if (espeak_SetVoiceByName(speech.voice.c_str()) != EE_OK) {
+    if (es->setVoiceByName(speech.voice.c_str()) != EE_OK) {
         throw ImportError(name, "espeak-ng has no voice \"" + speech.voice +
                                     "\" (espeak-ng --voices lists them)");
     }
-    espeak_SetParameter(espeakRATE, speech.speed, 0);
-    espeak_SetParameter(espeakPITCH, speech.pitch, 0);
+    es->setParameter(espeakRATE, speech.speed, 0);
+    es->setParameter(espeakPITCH, speech.pitch, 0);
     std::vector<int16_t> samples;
-    const espeak_ERROR e = espeak_Synth(speech.say.c_str(), speech.say.size() + 1, 0, POS_CHARACTER,
-                                        0, espeakCHARS_UTF8, nullptr, &samples);
-    if (e != EE_OK || espeak_Synchronize() != EE_OK) {
+    const espeak_ERROR e = es->synth(speech.say.c_str(), speech.say.size() + 1, 0, POS_CHARACTER, 0,
+                                     espeakCHARS_UTF8, nullptr, &samples);
+    if (e != EE_OK || es->synchronize() != EE_OK) {
         throw ImportError(name, "espeak-ng could not speak the text");
     }
     if (samples.empty()) throw ImportError(name, "espeak-ng made no sound of the text");

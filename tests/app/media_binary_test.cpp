@@ -1,0 +1,69 @@
+// dialtone is two programs: the headless one must not link the window's and the renderer's
+// libraries, and hands the other runs to dialtone-media beside it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kApp = fs::path(DIALTONE_BINARY_DIR) / "src" / "app";
+
+std::string output(const std::string& command) {
+    std::string out;
+    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+TEST(MediaProgram, TheHeadlessProgramLinksNoVideoOrSoundLibrary) {
+    const std::string headless = output("ldd " + (kApp / "dialtone").string() + " 2>&1");
+    const std::string media = output("ldd " + (kApp / "dialtone-media").string() + " 2>&1");
+    ASSERT_NE(headless.find("libc.so"), std::string::npos) << headless;
+    for (const char* library : {"libSDL2", "libavcodec", "libavformat", "libavutil", "libX11",
+                                "libasound", "libpulse", "libespeak"}) {
+        SCOPED_TRACE(library);
+        EXPECT_EQ(headless.find(library), std::string::npos) << headless;
+    }
+    // The other program has them: the test would see a wrong ldd.
+    EXPECT_NE(media.find("libSDL2"), std::string::npos);
+    EXPECT_NE(media.find("libavcodec"), std::string::npos);
+}
+
+TEST(MediaProgram, ARunThatNeedsItSaysSoWhenItIsMissing) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("dialtone-media-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::copy_file(kApp / "dialtone", dir / "dialtone");
+    struct Row {
+        const char* args;
+        int status;
+        const char* says;
+    };
+    const Row rows[] = {
+        {"--render show.mp4", 2, "dialtone-media"},
+        {"--terminal", 2, "dialtone-media"},
+        {"--list-profiles", 0, "386dx-33"},
+        {"--headless --time-limit 0.5 --clock 12:00:00.30", 0, "time limit"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.args);
+        const std::string out = output("cd " + dir.string() + " && ./dialtone " + r.args +
+                                       " 2>&1 </dev/null; echo status $?");
+        EXPECT_NE(out.find(r.says), std::string::npos) << out;
+        EXPECT_NE(out.find("status " + std::to_string(r.status)), std::string::npos) << out;
+    }
+    EXPECT_FALSE(fs::exists(dir / "show.mp4"));
+    fs::remove_all(dir);
+}
+
+}  // namespace
