@@ -15,8 +15,8 @@ namespace frontends {
 void VideoEncoder::fail(const std::string& what, int error) const {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     if (error < 0) av_strerror(error, text, sizeof text);
-    throw std::runtime_error(settings_.path + ": " + what +
-                             (error < 0 ? std::string(": ") + text : ""));
+    const std::string& name = settings_.name.empty() ? settings_.path : settings_.name;
+    throw std::runtime_error(name + ": " + what + (error < 0 ? std::string(": ") + text : ""));
 }
 
 VideoEncoder::VideoEncoder(const EncoderSettings& settings) : settings_(settings) {

@@ -24,6 +24,7 @@ namespace frontends {
 
 struct EncoderSettings {
     std::string path;       // the file written (a temporary file: the caller renames it)
+    std::string name;       // the file as the user named it, for messages (empty: path)
     std::string container;  // "mp4" or "matroska"
     int width = 1280;
     int height = 960;
