@@ -122,6 +122,61 @@ TEST(YuvConverter, ScalesByNearestPixelAndAveragesChromaAcrossBoundaries) {
     EXPECT_EQ(out.cb, (std::vector<uint8_t>{109}));
 }
 
+TEST(YuvConverter, AModeThirteenPictureAtEachSizeKeepsEveryPixelsColour) {
+    // A 320 x 200 picture of 256 random colours at each whole multiple: every output pixel has
+    // the luma of its source pixel; a chroma block inside one source pixel has its chroma, one
+    // across two has a value between theirs.
+    IndexedImage in;
+    in.width = 320;
+    in.height = 200;
+    uint32_t seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (auto& c : in.palette) c = uint8_t(next());
+    in.index.resize(320 * 200);
+    for (auto& i : in.index) i = uint8_t(next());
+    // Each colour alone.
+    std::vector<std::array<int, 3>> alone(256);
+    for (int c = 0; c < 256; ++c) {
+        YuvConverter one(2, 2, ColourMatrix::bt709);
+        YuvPicture p;
+        IndexedImage single = in;
+        single.width = single.height = 1;
+        single.index = {uint8_t(c)};
+        one.convert(single, p);
+        alone[size_t(c)] = {p.y[0], p.cb[0], p.cr[0]};
+    }
+    for (const int k : {1, 2, 3, 4}) {
+        SCOPED_TRACE(k);
+        const int w = 320 * k, h = 240 * k;
+        YuvConverter converter(w, h, ColourMatrix::bt709);
+        YuvPicture out;
+        converter.convert(in, out);
+        auto source = [&](int x, int y) {
+            return in.index[size_t(y * 200 / h * 320 + x * 320 / w)];
+        };
+        int wrong = 0;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) wrong += out.y[size_t(y * w + x)] != alone[source(x, y)][0];
+        }
+        for (int cy = 0; cy < h / 2; ++cy) {
+            for (int cx = 0; cx < w / 2; ++cx) {
+                const uint8_t s[4] = {source(2 * cx, 2 * cy), source(2 * cx + 1, 2 * cy),
+                                      source(2 * cx, 2 * cy + 1), source(2 * cx + 1, 2 * cy + 1)};
+                for (int plane = 1; plane <= 2; ++plane) {
+                    const int v = (plane == 1 ? out.cb : out.cr)[size_t(cy * (w / 2) + cx)];
+                    int lo = 255, hi = 0;
+                    for (uint8_t c : s) {
+                        lo = std::min(lo, alone[c][size_t(plane)]);
+                        hi = std::max(hi, alone[c][size_t(plane)]);
+                    }
+                    wrong += lo == hi ? v != lo : (v < lo || v > hi);
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST(RenderSize, WholeMultiplesOf320By240) {
     struct Row {
         const char* text;
