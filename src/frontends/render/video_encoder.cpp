@@ -49,11 +49,8 @@ VideoEncoder::VideoEncoder(const EncoderSettings& settings) : settings_(settings
     if (!settings.x264Params.empty()) {
         av_opt_set(video_->priv_data, "x264-params", settings.x264Params.c_str(), 0);
     }
-    if (settings.lossless) {
-        av_opt_set(video_->priv_data, "qp", "0", 0);
-    } else {
-        av_opt_set_int(video_->priv_data, "crf", settings.crf, 0);
-    }
+    const int qp = settings.qp > 0 ? settings.qp : std::min(20, 13 + 2 * (settings.width / 320));
+    av_opt_set_int(video_->priv_data, "qp", settings.lossless ? 0 : qp, 0);
     if ((err = avcodec_open2(video_, h264, nullptr)) < 0) fail("cannot start H.264", err);
     avcodec_parameters_from_context(videoStream_->codecpar, video_);
     videoStream_->time_base = video_->time_base;
