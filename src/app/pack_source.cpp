@@ -18,6 +18,13 @@ std::optional<std::string> loadPackSource(const std::filesystem::path& path, pac
         if (!error) packtool::printWarnings(found, warnings);
         return error;
     }
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec) &&
+        !std::filesystem::exists(path / "manifest.toml", ec)) {
+        return path.string() +
+               ": is a folder, and holds no manifest.toml; give a show pack file, or a show's "
+               "folder (dialtone-pack unpack makes one)";
+    }
     try {
         std::vector<std::string> found;
         pack::ShowPack built = packtool::buildFolder(path, found);

@@ -1,11 +1,8 @@
 #include "frontends/pack_file_load.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
+#include "output/input_file.h"
 #include "pack/pack_check.h"
 #include "pack/pack_file.h"
 
@@ -18,14 +15,10 @@ const char* kTooLarge = "is not a show pack (far too large)";
 
 std::optional<std::string> loadPackFile(const std::string& path, pack::ShowPack& out,
                                         std::vector<std::string>* warnings) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return path + ": cannot read: " + std::strerror(errno);
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size > std::streamoff(kMaxPackFileBytes)) return path + ": " + kTooLarge;
-    in.seekg(0);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                     std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes;
+    if (auto problem = output::readInputFile(path, kMaxPackFileBytes, "a show pack", bytes)) {
+        return *problem;
+    }
     return loadPackBytes(path, bytes, out, warnings);
 }
 

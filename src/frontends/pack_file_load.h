@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "pack/pack_file.h"
 #include "pack/show_pack.h"
 
 namespace frontends {
 
 // A pack holds eleven blocks of at most 64 KiB and its tables: anything far larger is refused
 // before it is read whole.
-constexpr uint64_t kMaxPackFileBytes = 4 * 1024 * 1024;
+constexpr uint64_t kMaxPackFileBytes = pack::kMaxPackFileBytes;
 
 // Reads and checks `path` into `out`; on failure, one message naming the file, the item, the
 // offset and the rule. The check's warnings (what the show will do with a song that is likely

@@ -49,6 +49,8 @@ std::optional<std::string> plan(const fs::path& path, const FolderRule& rule, Pl
         if (ec) return path.string() + ": cannot be written: " + ec.message();
     }
     if (!S_ISDIR(st.st_mode)) return path.string() + ": is not a folder";
+    out.final = fs::absolute(out.final).lexically_normal();
+    if (out.final.filename().empty()) out.final = out.final.parent_path();
     if (out.final.parent_path() == out.final) return path.string() + ": cannot be replaced";
     out.exists = true;
     if (!isEmptyFolder(out.final) && !(rule.mayReplace && rule.mayReplace(out.final))) {

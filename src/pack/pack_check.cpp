@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "formats/utf8.h"
 #include "pack/bank_check.h"
 #include "pack/pack_file.h"
 #include "pack/picture_slots.h"
@@ -60,6 +61,13 @@ std::optional<PackProblem> checkPicture(const ShowPack& pack, const PictureSlot&
 }  // namespace
 
 std::optional<PackProblem> checkPack(const ShowPack& pack, std::vector<PackProblem>* warnings) {
+    // The title is text: a window's caption, and a line of the manifest an unpack writes.
+    const size_t badByte = formats::firstInvalidUtf8(pack.title.data(), pack.title.size());
+    if (badByte != pack.title.size()) {
+        return PackProblem{
+            "the title", uint32_t(badByte),
+            text("byte 0x%02lx is not part of valid UTF-8 text", uint8_t(pack.title[badByte]))};
+    }
     for (int b = 0; b < kBlockCount; ++b) {
         if (pack.blocks[b].size() > kMaxBlockBytes) {
             return PackProblem{blockName(b), 0,

@@ -13,6 +13,10 @@
 
 namespace pack {
 
+// A pack holds eleven blocks of at most 64 KiB and its tables: a file far larger is refused by
+// its size before it is read.
+constexpr uint64_t kMaxPackFileBytes = 4u << 20;
+
 // The name of asset block `block` ("blockVoices" ... "blockFramesC"), for messages.
 const char* blockName(int block);
 

@@ -193,7 +193,7 @@ TEST(InstrumentList, ReadsFromAFileAndNamesAMissingOne) {
               packtool::compileInstrumentListText(kTwoInstruments, path));
     EXPECT_NE(errorOf([] {
                   packtool::compileInstrumentList("/nonexistent/x.txt");
-              }).find("/nonexistent/x.txt: cannot be opened"),
+              }).find("/nonexistent/x.txt: there is no such file"),
               std::string::npos);
 }
 

@@ -46,7 +46,7 @@ void writeFile(const fs::path& file, const std::vector<uint8_t>& bytes) {
 }
 
 std::vector<uint8_t> fileBytes(const fs::path& file) {
-    return readWholeFile(file);
+    return readWholeFile(file, 1u << 30, "a test file");
 }
 
 Importers testImporters() {
@@ -190,7 +190,7 @@ TEST(PackTool, UserErrorsNameTheFileAndTheProblem) {
          {"anim_07_left.png", "not a PNG file"}},
         {"cut PNG",
          [](const fs::path& src) {
-             auto bytes = readWholeFile(src / "pictures/strip_a_2.png");
+             auto bytes = readWholeFile(src / "pictures/strip_a_2.png", 1u << 30, "a test file");
              bytes.resize(bytes.size() / 2);
              writeFile(src / "pictures/strip_a_2.png", bytes);
          },
@@ -221,7 +221,7 @@ TEST(PackTool, UserErrorsNameTheFileAndTheProblem) {
          {"manifest.toml", "extra: unknown key"}},
         {"manifest list too short",
          [](const fs::path& src) {
-             auto text = readWholeFile(src / "manifest.toml");
+             auto text = readWholeFile(src / "manifest.toml", 1u << 30, "a test file");
              std::string s(text.begin(), text.end());
              const auto at = s.find("  \"pictures/talker_13.png\",\n");
              ASSERT_NE(at, std::string::npos);
@@ -264,11 +264,11 @@ TEST(PackTool, SongWarningsArePrintedAndThePackIsStillWritten) {
 
     std::ostringstream log, err;
     ASSERT_EQ(commandBuild(src, src / "show.pack", log, err, testImporters()), 0) << err.str();
-    const std::string line =
-        "warning: " + (src / "warn.score").string() + ": blockSong voice 1 at offset 0x";
+    // The build knows the score: the warning names its line, not an offset in the song.
+    const std::string line = "warning: " + (src / "warn.score").string() +
+                             ": line 2: instrument \"NOSUCH\" is not in the bank " +
+                             (src / "bank.bnk").string();
     EXPECT_NE(err.str().find(line), std::string::npos) << err.str();
-    EXPECT_NE(err.str().find("\"NOSUCH\" is not in the pack's bank"), std::string::npos)
-        << err.str();
     const std::string printed = err.str();
     EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
 
@@ -533,7 +533,8 @@ TEST(PackToolCommand, HelpShowsExamplesAndErrorsExitWithTwo) {
     const fs::path dir = freshDir("command");
     const ToolRun missing = runTool("check " + (dir / "none.pack").string());
     EXPECT_EQ(missing.status, 2);
-    EXPECT_NE(missing.output.find("none.pack: no such file"), std::string::npos) << missing.output;
+    EXPECT_NE(missing.output.find("none.pack: there is no such file"), std::string::npos)
+        << missing.output;
     const ToolRun wrong = runTool("frobnicate");
     EXPECT_EQ(wrong.status, 2) << wrong.output;
     writeFile(dir / "good.pack", pack::writePack(testpack::validPack()));
@@ -562,7 +563,7 @@ std::vector<uint32_t> shownColours(const pack::Bitmap& b, const uint8_t* palette
 
 TEST(PackTool, ADerivedPaletteKeepsEveryPicturesColours) {
     const fs::path src = sourceFolder("derive");
-    auto text = readWholeFile(src / "manifest.toml");
+    auto text = readWholeFile(src / "manifest.toml", 1u << 30, "a test file");
     std::string s(text.begin(), text.end());
     s.replace(s.find("palette = \"palette.gpl\""), std::strlen("palette = \"palette.gpl\""),
               "palette = \"derive\"");
@@ -600,7 +601,7 @@ TEST(PackTool, TransparencyWhereTheScreenMustBeCoveredIsWarnedAbout) {
     const uint8_t* c = &p.stored.masterPalette[16 * 3];
     char key[16];
     std::snprintf(key, sizeof key, "#%02X%02X%02X", to8(c[0]), to8(c[1]), to8(c[2]));
-    auto text = readWholeFile(src / "manifest.toml");
+    auto text = readWholeFile(src / "manifest.toml", 1u << 30, "a test file");
     std::string s(text.begin(), text.end());
     const std::string from = "  \"pictures/backdrop_left.png\",";
     s.replace(s.find(from), from.size(),
@@ -700,7 +701,7 @@ void noisyFrames(const fs::path& src, std::initializer_list<int> frames) {
 }
 
 void dropAnimBlocks(const fs::path& src) {
-    auto bytes = readWholeFile(src / "manifest.toml");
+    auto bytes = readWholeFile(src / "manifest.toml", 1u << 30, "a test file");
     std::string s(bytes.begin(), bytes.end());
     for (const char* b : {", block = \"A\"", ", block = \"B\"", ", block = \"C\""}) {
         for (size_t at; (at = s.find(b)) != std::string::npos;) s.erase(at, std::strlen(b));

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "import_error.h"
+#include "output/stop_signals.h"
 #include "pack_commands.h"
 #include "web_site.h"
 
@@ -72,6 +73,8 @@ int main(int argc, char** argv) {
         // --help prints and ends well; a wrong command line is an error like any other.
         return app.exit(e) == 0 ? 0 : 2;
     }
+    // Ctrl+C, SIGTERM or SIGHUP: the file being made is dropped, the status says so.
+    output::installStopSignals();
     try {
         if (*build) return packtool::commandBuild(build_dir, build_out, std::cout, std::cerr);
         if (*check) return packtool::commandCheck(check_pack, std::cout, std::cerr);
@@ -83,6 +86,9 @@ int main(int argc, char** argv) {
             return packtool::commandWeb(web_pack, web_out, web_page, web_single, std::cout,
                                         std::cerr);
         }
+    } catch (const output::Stopped& stop) {
+        std::cerr << "dialtone-pack: stopped by a signal; nothing was written\n";
+        return output::exitStatusFor(stop.signal);
     } catch (const packtool::ImportError& e) {
         std::cerr << "dialtone-pack: " << e.what() << "\n";
         return 2;

@@ -1,14 +1,19 @@
 #include "pack_builder.h"
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "import_error.h"
 #include "importers/music_import.h"
 #include "importers/sound_import.h"
+#include "input_limits.h"
 #include "pack/bank_check.h"
+#include "pack/bank_reader.h"
 #include "pack/pack_check.h"
 #include "pack/pack_file.h"
 #include "pack/picture_slots.h"
@@ -81,7 +86,7 @@ std::vector<uint8_t> readSong(const Manifest& m, const Importers& im) {
     const std::string ext = lower(file.extension().string());
     std::vector<uint8_t> song;
     if (ext == ".rol") {
-        song = readWholeFile(file);
+        song = readWholeFile(file, kMaxSongFileBytes, "a song file");
     } else if (ext == ".score") {
         song = im.score(file);
     } else if (ext == ".mid" || ext == ".midi") {
@@ -102,7 +107,7 @@ std::vector<uint8_t> readBank(const Manifest& m, const Importers& im) {
     const std::string ext = lower(file.extension().string());
     std::vector<uint8_t> bank;
     if (ext == ".bnk") {
-        bank = readWholeFile(file);
+        bank = readWholeFile(file, kMaxBankFileBytes, "a bank file");
     } else if (ext == ".instruments" || ext == ".txt") {
         bank = im.instruments(file);
     } else {
@@ -134,7 +139,7 @@ std::vector<uint8_t> readClip(const Manifest& m, int i, const Importers& im) {
     if (ext == ".wav") {
         clip = im.wav(file, m.clips[i].rate_hz);
     } else if (ext == ".voc") {
-        clip = readWholeFile(file);
+        clip = readWholeFile(file, kMaxVoiceFileBytes, "a voice file");
     } else {
         throw ImportError(file.string(), "a clip is a .wav or .voc file");
     }
@@ -169,6 +174,41 @@ Importers Importers::standard() {
     im.plainText = importPlainText;
     im.exportAnsi = packtool::exportAnsi;
     return im;
+}
+
+// A score's instruments that the bank lacks, told by the score's line rather than by an offset in
+// the song compiled from it; the song check's own warnings about them are dropped.
+std::vector<pack::PackProblem> scoreLinesFor(const Manifest& m, const std::vector<uint8_t>& bank,
+                                             std::vector<pack::PackProblem> songWarnings,
+                                             std::vector<std::string>& warnings) {
+    const auto file = m.resolve(m.song);
+    if (lower(file.extension().string()) != ".score") return songWarnings;
+    const auto missing = [](const pack::PackProblem& w) {
+        return w.rule.find("is not in the pack's bank") != std::string::npos;
+    };
+    if (std::none_of(songWarnings.begin(), songWarnings.end(), missing)) return songWarnings;
+    const pack::BankWalk walk = pack::walkBankNames(bank);
+    std::set<std::string> told;
+    for (const ScoreInstrumentUse& use : scoreInstrumentUses(file)) {
+        std::array<uint8_t, pack::kInstrumentNameBytes> name{};
+        std::memcpy(name.data(), use.name.data(),
+                    std::min<size_t>(use.name.size(), name.size() - 1));
+        const bool inBank =
+            std::any_of(walk.names.begin(), walk.names.end(), [&](const pack::BankNameEntry& e) {
+                return pack::instrumentNamesMatch(name.data(), e.name.data());
+            });
+        std::string upper = use.name;
+        for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+        if (inBank || !told.insert(upper + "@" + std::to_string(use.line)).second) continue;
+        warnings.push_back(file.string() + ": line " + std::to_string(use.line) +
+                           ": instrument \"" + use.name + "\" is not in the bank " +
+                           m.resolve(m.bank).string() +
+                           ": the voice keeps the instrument it had, unless a standard.bnk "
+                           "beside the show holds it");
+    }
+    songWarnings.erase(std::remove_if(songWarnings.begin(), songWarnings.end(), missing),
+                       songWarnings.end());
+    return songWarnings;
 }
 
 pack::ShowPack buildPack(const Manifest& m, std::vector<std::string>& warnings,
@@ -322,6 +362,7 @@ pack::ShowPack buildPack(const Manifest& m, std::vector<std::string>& warnings,
         throw ImportError(m.resolve(m.song).string(),
                           p->message() + " (with the bank " + m.resolve(m.bank).string() + ")");
     }
+    songWarnings = scoreLinesFor(m, pack.blocks[blockBank], std::move(songWarnings), warnings);
     for (const pack::PackProblem& w : songWarnings) {
         warnings.push_back(m.resolve(m.song).string() + ": " + w.message());
     }

@@ -11,6 +11,9 @@
 #include "embedded_show.h"
 #include "folder_build.h"
 #include "import_error.h"
+#include "input_limits.h"
+#include "output/output_file.h"
+#include "output/stop_signals.h"
 #include "pack/pack_check.h"
 #include "pack/pack_file.h"
 #include "png_io.h"
@@ -81,33 +84,17 @@ int guarded(std::ostream& err, F&& f) {
 }  // namespace
 
 void writeFileAtomically(const std::filesystem::path& file, const std::vector<uint8_t>& bytes) {
-    std::filesystem::path folder = file.parent_path();
-    if (folder.empty()) folder = ".";
-    std::string pattern = (folder / ("." + file.filename().string() + ".tmp-XXXXXX")).string();
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) {
-        throw ImportError(file.string(), std::string("cannot be written: ") + std::strerror(errno));
-    }
-    ::fchmod(fd, 0644);  // mkstemp makes the file private; a pack is an ordinary file
-    size_t done = 0;
-    bool ok = true;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<size_t>(n);
-    }
-    const int saved = errno;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || std::rename(pattern.c_str(), file.string().c_str()) != 0) {
-        const int e = ok ? errno : saved;
-        std::remove(pattern.c_str());
-        throw ImportError(file.string(), std::string("cannot be written: ") + std::strerror(e));
-    }
+    output::throwIfStopped();
+    output::writeWholeFile(file, bytes.data(), bytes.size());
+}
+
+// Refuses an output that cannot be written before the work that makes it.
+void checkOutput(const std::filesystem::path& file) {
+    if (auto problem = output::checkTarget(file)) throw output::OutputError(*problem);
 }
 
 pack::ShowPack loadPackFile(const std::filesystem::path& file, std::vector<std::string>* warnings) {
-    const std::vector<uint8_t> bytes = readWholeFile(file);
+    const std::vector<uint8_t> bytes = readWholeFile(file, kMaxPackFileBytes, "a show pack");
     pack::ShowPack pack;
     if (auto p = pack::readPack(bytes, pack)) throw ImportError(file.string(), p->message());
     std::vector<pack::PackProblem> found;
@@ -122,6 +109,7 @@ pack::ShowPack loadPackFile(const std::filesystem::path& file, std::vector<std::
 int commandBuild(const std::filesystem::path& dir, const std::filesystem::path& out,
                  std::ostream& log, std::ostream& err, const Importers& importers) {
     return guarded(err, [&] {
+        checkOutput(out);
         std::vector<std::string> warnings;
         const pack::ShowPack pack = buildFolder(dir, warnings, importers);
         printWarnings(warnings, err);
@@ -145,6 +133,7 @@ int commandExe(const std::filesystem::path& file, const std::filesystem::path& o
                std::ostream& log, std::ostream& err) {
     return guarded(err, [&] {
         const pack::ShowPack pack = loadPackFile(file);
+        checkOutput(out);
         dosexe::ExeLayout layout;
         std::vector<uint8_t> exe;
         try {
@@ -194,6 +183,7 @@ int commandContactSheet(const std::filesystem::path& file, const std::filesystem
                         std::ostream& log, std::ostream& err) {
     return guarded(err, [&] {
         const pack::ShowPack pack = loadPackFile(file);
+        checkOutput(out);
         const RgbImage sheet = contactSheet(pack);
         writeRgbPng(out, sheet.width, sheet.height, sheet.rgb);
         log << "wrote " << out.string() << " (" << sheet.width << " x " << sheet.height << ")\n";

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "import_error.h"
+#include "input_limits.h"
 #include "png_io.h"
 
 namespace packtool {
@@ -53,7 +54,7 @@ void readTextEntries(const std::string& text, const std::string& name, int skip,
 }  // namespace
 
 Palette readPaletteFile(const std::filesystem::path& file) {
-    const std::vector<uint8_t> bytes = readWholeFile(file);
+    const std::vector<uint8_t> bytes = readWholeFile(file, kMaxPaletteFileBytes, "a palette file");
     const std::string name = file.string();
     const std::string text(bytes.begin(), bytes.end());
     Palette p{};

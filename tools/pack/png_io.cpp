@@ -8,6 +8,10 @@
 #include <fstream>
 
 #include "import_error.h"
+#include "input_limits.h"
+#include "output/input_file.h"
+#include "output/output_file.h"
+#include "output/stop_signals.h"
 
 namespace packtool {
 namespace {
@@ -106,19 +110,25 @@ bool decode(ReadState& state, Decoded& d, int max_side) {
     return true;
 }
 
+void appendBytes(png_structp png, png_bytep data, png_size_t n) {
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + n);
+}
+
+void noFlush(png_structp) {}
+
 void writePng(const std::filesystem::path& file, int width, int height, int colour_type,
               const std::vector<uint8_t>& pixels, int bytes_per_pixel,
               const std::vector<std::array<uint8_t, 4>>* palette) {
-    std::FILE* f = std::fopen(file.string().c_str(), "wb");
-    if (!f) throw ImportError(file.string(), "cannot be written");
+    // Made in memory, then written whole: a failed write leaves no partial picture.
+    std::vector<uint8_t> bytes;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        throw ImportError(file.string(), "the PNG could not be written");
+        throw ImportError(file.string(), "the PNG could not be encoded");
     }
-    png_init_io(png, f);
+    png_set_write_fn(png, &bytes, appendBytes, noFlush);
     png_set_IHDR(png, info, width, height, 8, colour_type, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     std::vector<png_color> plte;
@@ -141,22 +151,18 @@ void writePng(const std::filesystem::path& file, int width, int height, int colo
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    if (std::fclose(f) != 0) throw ImportError(file.string(), "cannot be written");
+    output::throwIfStopped();
+    output::writeWholeFile(file, bytes.data(), bytes.size());
 }
 
 }  // namespace
 
-std::vector<uint8_t> readWholeFile(const std::filesystem::path& file) {
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) throw ImportError(file.string(), "no such file");
-    if (std::filesystem::is_directory(file, ec)) {
-        throw ImportError(file.string(), "is a folder, not a file");
+std::vector<uint8_t> readWholeFile(const std::filesystem::path& file, uint64_t maxBytes,
+                                   const char* kind) {
+    std::vector<uint8_t> bytes;
+    if (auto problem = output::readInputFile(file, maxBytes, kind, bytes)) {
+        throw ImportError(file.string(), problem->substr(file.string().size() + 2));
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw ImportError(file.string(), "cannot be read");
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
-    if (in.bad()) throw ImportError(file.string(), "cannot be read");
     return bytes;
 }
 
@@ -197,7 +203,7 @@ PngImage readPngBytes(std::span<const uint8_t> bytes, const std::string& name, i
 }
 
 PngImage readPngFile(const std::filesystem::path& file, int max_side) {
-    const std::vector<uint8_t> bytes = readWholeFile(file);
+    const std::vector<uint8_t> bytes = readWholeFile(file, kMaxPngFileBytes, "a PNG picture");
     return readPngBytes(bytes, file.string(), max_side);
 }
 

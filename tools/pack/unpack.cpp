@@ -1,13 +1,15 @@
 #include "unpack.h"
 
 #include <cstdio>
-#include <fstream>
 #include <map>
 
 #include "contact_sheet.h"
 #include "import_error.h"
 #include "importers/sound_import.h"
 #include "manifest.h"
+#include "output/output_file.h"
+#include "output/output_folder.h"
+#include "output/stop_signals.h"
 #include "pack/pack_check.h"
 #include "pack/picture_slots.h"
 #include "pack/rle_image.h"
@@ -21,10 +23,8 @@ namespace {
 using namespace assets;
 
 void writeBytes(const std::filesystem::path& file, const void* data, size_t n) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(n));
-    out.close();
-    if (!out) throw ImportError(file.string(), "cannot be written");
+    output::throwIfStopped();
+    output::writeWholeFile(file, data, n);
 }
 
 // "talker 3" -> "talker_03", "anim 12 left" -> "anim_12_left", "strip A 1" -> "strip_a_1".
@@ -98,13 +98,10 @@ void writePicture(const std::filesystem::path& file, const pack::Bitmap& b, cons
     writeIndexedPng(file, b.width, b.height, indices, plte);
 }
 
-}  // namespace
-
-void unpackPack(const pack::ShowPack& pack, const std::filesystem::path& dir,
+// Writes every file of the unpacked folder into `dir`.
+void unpackInto(const pack::ShowPack& pack, const std::filesystem::path& dir,
                 const Importers& importers, std::vector<std::string>& warnings) {
-    std::error_code ec;
-    std::filesystem::create_directories(dir / "pictures", ec);
-    if (ec) throw ImportError(dir.string(), "cannot be created: " + ec.message());
+    std::filesystem::create_directory(dir / "pictures");
     const StoredData& s = pack.stored;
     const ShowLayout& l = s.layout;
 
@@ -195,6 +192,34 @@ void unpackPack(const pack::ShowPack& pack, const std::filesystem::path& dir,
     for (int i = 0; i < kSpritePathSteps; ++i) m.spritePath[i] = l.spritePath[i];
     const std::string text = manifestText(m);
     writeBytes(m.file, text.data(), text.size());
+}
+
+// What a message of the folder being made says, with the folder's own name in it.
+std::string named(std::string text, const std::string& building, const std::string& target) {
+    for (size_t at; (at = text.find(building)) != std::string::npos;) {
+        text.replace(at, building.size(), target);
+    }
+    return text;
+}
+
+}  // namespace
+
+void unpackPack(const pack::ShowPack& pack, const std::filesystem::path& target,
+                const Importers& importers, std::vector<std::string>& warnings) {
+    // Made whole beside its place, then put there: a new or an empty folder only, so that an
+    // edited manifest or picture is never overwritten, and a failure leaves nothing.
+    output::OutputFolder folder(
+        target, output::FolderRule{nullptr, "is not empty; unpack into a new or empty folder"});
+    const std::string building = folder.building().string();
+    std::vector<std::string> found;
+    try {
+        unpackInto(pack, folder.building(), importers, found);
+    } catch (const std::runtime_error& e) {
+        throw output::OutputError(named(e.what(), building, target.string()));
+    }
+    for (std::string& w : found) warnings.push_back(named(std::move(w), building, target.string()));
+    output::throwIfStopped();
+    folder.commit();
 }
 
 }  // namespace packtool

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "import_error.h"
+#include "input_limits.h"
 #include "pack/pack_check.h"
 #include "pack/pack_file.h"
 #include "pack/picture_slots.h"
@@ -185,7 +186,8 @@ int commandWeb(const fs::path& packFile, const fs::path& out, const fs::path& pa
                bool singleFile, std::ostream& log, std::ostream& err) {
     try {
         // The pack first, checked as the player checks it: a pack that fails writes nothing.
-        const std::vector<uint8_t> packBytes = readWholeFile(packFile);
+        const std::vector<uint8_t> packBytes =
+            readWholeFile(packFile, kMaxPackFileBytes, "a show pack");
         pack::ShowPack pack;
         if (auto p = pack::readPack(packBytes, pack)) {
             throw ImportError(packFile.string(), p->message());
@@ -200,7 +202,8 @@ int commandWeb(const fs::path& packFile, const fs::path& out, const fs::path& pa
                                   "no such file: the web page is built by scripts/build.sh when "
                                   "emscripten is installed (or give --page DIR)");
             }
-            files.emplace_back(name, readWholeFile(pageDir / name));
+            files.emplace_back(name, readWholeFile(pageDir / name, kMaxWebPageFileBytes,
+                                                   "a file of the web page"));
         }
         const std::string templateHtml = textOf(files[0].second);
         if (pageHtml(templateHtml, "", false).empty() ||

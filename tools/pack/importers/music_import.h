@@ -5,12 +5,19 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace packtool {
 
 std::vector<uint8_t> compileInstrumentList(const std::filesystem::path& file);
 std::vector<uint8_t> compileScore(const std::filesystem::path& file);
+// Each instrument a score names, with the line that names it, for messages about the bank.
+struct ScoreInstrumentUse {
+    std::string name;
+    int line = 0;
+};
+std::vector<ScoreInstrumentUse> scoreInstrumentUses(const std::filesystem::path& file);
 std::vector<uint8_t> importMidi(const std::filesystem::path& file);
 
 }  // namespace packtool

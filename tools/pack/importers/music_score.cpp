@@ -489,6 +489,27 @@ std::vector<uint8_t> compileScoreText(std::string_view text, const std::string& 
     return writeRol(Compiler(score, file).compile());
 }
 
+namespace {
+
+void collectInstruments(const std::vector<Item>& items, std::vector<ScoreInstrumentUse>& out) {
+    for (const Item& it : items) {
+        if (it.kind == Item::Instrument) out.push_back({it.name, it.line});
+        collectInstruments(it.body, out);
+    }
+}
+
+}  // namespace
+
+std::vector<ScoreInstrumentUse> scoreInstrumentUses(const std::filesystem::path& file) {
+    const auto bytes = readBytes(file, 1 << 20);
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const Score score = Parser(tokenize(text), file.string()).parse();
+    std::vector<ScoreInstrumentUse> uses;
+    for (const Pattern& p : score.patterns) collectInstruments(p.body, uses);
+    for (const VoiceBlock& b : score.blocks) collectInstruments(b.body, uses);
+    return uses;
+}
+
 std::vector<uint8_t> compileScore(const std::filesystem::path& file) {
     const auto bytes = readBytes(file, 1 << 20);
     return compileScoreText(
