@@ -7,7 +7,7 @@ set(DIALTONE_REAL_MODE_FLAGS
   -fno-exceptions -fno-rtti -fno-pie -fno-pic -fno-stack-protector
   -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-threadsafe-statics
   -fno-tree-loop-distribute-patterns -fno-common -mpreferred-stack-boundary=2
-  -ffunction-sections -fdata-sections -Wall -Wextra -Werror)
+  -ffunction-sections -fdata-sections -fcallgraph-info=su -Wall -Wextra -Werror)
 
 # dialtone_real_mode_program(NAME CXX file... ASM file... [INCLUDE dir...] [STACK bytes])
 function(dialtone_real_mode_program name)

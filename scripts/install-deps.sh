@@ -3,13 +3,13 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ pkg-config clang-format clang libclang-rt-dev
+  cmake ninja-build g++ pkg-config clang-format clang-tidy clang libclang-rt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev libtomlplusplus-dev nlohmann-json3-dev
   libpng-dev libsoxr-dev libsdl2-dev libespeak-ng-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   console-setup-linux librsvg2-bin espeak-ng sox ffmpeg ansilove python3 python3-pil xvfb tmux
-  g++-multilib nasm dosbox x11-apps xdotool
+  g++-multilib nasm dosbox xdotool imagemagick python3-numpy
   emscripten node-acorn chromium nodejs
 )
 

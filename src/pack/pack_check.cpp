@@ -61,12 +61,17 @@ std::optional<PackProblem> checkPicture(const ShowPack& pack, const PictureSlot&
 }  // namespace
 
 std::optional<PackProblem> checkPack(const ShowPack& pack, std::vector<PackProblem>* warnings) {
-    // The title is text: a window's caption, and a line of the manifest an unpack writes.
-    const size_t badByte = formats::firstInvalidUtf8(pack.title.data(), pack.title.size());
-    if (badByte != pack.title.size()) {
-        return PackProblem{
-            "the title", uint32_t(badByte),
-            text("byte 0x%02lx is not part of valid UTF-8 text", uint8_t(pack.title[badByte]))};
+    // The title and the credits are text: a window's caption, lines of the manifest an unpack
+    // writes, fields of its ANSI screen's SAUCE record.
+    for (auto [name, field] :
+         {std::pair{"the title", &pack.title}, std::pair{"the author", &pack.author},
+          std::pair{"the group", &pack.group}}) {
+        const size_t badByte = formats::firstInvalidUtf8(field->data(), field->size());
+        if (badByte != field->size()) {
+            return PackProblem{
+                name, uint32_t(badByte),
+                text("byte 0x%02lx is not part of valid UTF-8 text", uint8_t((*field)[badByte]))};
+        }
     }
     for (int b = 0; b < kBlockCount; ++b) {
         if (pack.blocks[b].size() > kMaxBlockBytes) {

@@ -184,6 +184,12 @@ std::optional<PackProblem> readPack(std::span<const uint8_t> bytes, ShowPack& ou
         }
         author_bytes = r.u8();
         group_bytes = r.u8();
+        // Without credits a pack is written as version 1: one pack, one file.
+        if (author_bytes == 0 && group_bytes == 0) {
+            return problem(8,
+                           "a version 2 pack without an author or a group (it would be "
+                           "version 1)");
+        }
     }
     const uint64_t expected = headerBytes + title_bytes + author_bytes + group_bytes + total +
                               assets::kPaletteBytes + assets::kExitScreenBytes + kSpritePathBytes +

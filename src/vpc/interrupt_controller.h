@@ -35,7 +35,9 @@ class InterruptController : public PortDevice {
   private:
     uint8_t irr_ = 0;
     uint8_t isr_ = 0;
-    uint8_t mask_ = 0xB8;  // as the BIOS leaves it: timer, keyboard, cascade, serial, floppy on
+    // As the BIOS leaves it: the timer (0), the keyboard (1), the cascade (2) and the floppy (6)
+    // unmasked; the serial ports (3, 4), line 5 and line 7 masked until a driver opens them.
+    uint8_t mask_ = 0xB8;
 };
 
 }  // namespace vpc

@@ -21,15 +21,15 @@ Machine::Machine(MachineConfig config)
       keyboard_(memory_),
       dosFiles_(config_.dosDirectory) {
     const uint64_t hz = profile_.cpu_hz;
-    cost_.memoryAccess = cyclesToTime(profile_.memory_access_cycles, hz);
-    cost_.loopTurn = cyclesToTime(profile_.loop_turn_cycles, hz);
-    cost_.blockMove = cyclesToTime(profile_.block_move_cycles, hz);
-    cost_.serviceCall = cyclesToTime(profile_.service_call_cycles, hz);
+    cost_.memoryAccess = cyclesToTime(profile_.memoryAccess_cycles, hz);
+    cost_.loopTurn = cyclesToTime(profile_.loopTurn_cycles, hz);
+    cost_.blockMove = cyclesToTime(profile_.blockMove_cycles, hz);
+    cost_.serviceCall = cyclesToTime(profile_.serviceCall_cycles, hz);
     cost_.interrupt = cyclesToTime(profile_.interrupt_cycles, hz);
-    cost_.farCall = cyclesToTime(profile_.far_call_cycles, hz);
-    cost_.port = nanosecondsToTime(profile_.port_access_ns);
-    cost_.videoByte = nanosecondsToTime(profile_.video_byte_ns);
-    cost_.videoWord = nanosecondsToTime(profile_.video_word_ns);
+    cost_.farCall = cyclesToTime(profile_.farCall_cycles, hz);
+    cost_.port = nanosecondsToTime(profile_.portAccess_ns);
+    cost_.videoByte = nanosecondsToTime(profile_.videoByte_ns);
+    cost_.videoWord = nanosecondsToTime(profile_.videoWord_ns);
 
     // Ties at one instant go to the source added first: the timer, then the keyboard, then the
     // display.

@@ -147,7 +147,7 @@ class Machine {
 
     void busyLoop(uint32_t iterations);
     void spin();
-    bool pushKeepsOldSp() const { return profile_.push_keeps_old_sp; }
+    bool pushKeepsOldSp() const { return profile_.pushKeepsOldSp; }
     uint16_t callDriver(uint16_t function, uint16_t value, pc::FarPtr pointer);
     void mark(const char* name, int32_t value);
 

@@ -3,11 +3,13 @@
 # it shows the talking head; a backdrop PNG replaced in the folder changes the picture within
 # 2 s, in the same process; a broken PNG puts the build's message over the picture and the
 # process keeps running; the PNG restored, the show plays again.
-#   watch_proof.sh DIALTONE SOURCE_DIR
+#   watch_proof.sh DIALTONE SOURCE_DIR [SECONDS]
+# SECONDS (default 2) is how long each change may take to show; a sanitized build takes longer.
 # Exits 77 when Xvfb, ffmpeg's x11grab or Python's PIL is missing.
 set -euo pipefail
 dialtone=$1
 source_dir=$2
+budget=${3:-2}
 match="/usr/bin/python3 $source_dir/tests/frontends/picture_match.py"
 command -v Xvfb >/dev/null || { echo "skip: no Xvfb"; exit 77; }
 command -v ffmpeg >/dev/null || { echo "skip: no ffmpeg"; exit 77; }
@@ -78,18 +80,21 @@ within 3 image "$before" talking || { echo "the window does not show the talking
 
 # Saved as an editor saves: a new file renamed over the old one.
 cp "$work/show/$other" "$work/show/.new.png" && mv "$work/show/.new.png" "$work/show/$backdrop"
-within 2 image "$after" changed || { echo "the new backdrop is not shown within 2 s"; status=1; }
+within "$budget" image "$after" changed || {
+  echo "the new backdrop is not shown within $budget s"; status=1; }
 alive "after the backdrop changed"
 
 echo "not a picture" >"$work/show/$backdrop"
-within 2 message "$after" broken || { echo "no message within 2 s of the broken PNG"; status=1; }
+within "$budget" message "$after" broken || {
+  echo "no message within $budget s of the broken PNG"; status=1; }
 grep -q "backdrop_left.png: not a PNG file" "$work/live.err" || {
   echo "the message is not on standard error"; status=1; }
 sleep 0.5
 alive "after the broken PNG"
 
 cp "$work/original.png" "$work/show/$backdrop"
-within 2 image "$before" restored || { echo "the show does not play again within 2 s"; status=1; }
+within "$budget" image "$before" restored || {
+  echo "the show does not play again within $budget s"; status=1; }
 alive "after the PNG was restored"
 
 # Stopped by SIGTERM, the program ends cleanly and says so in its status: 128 + 15.

@@ -55,9 +55,22 @@ TEST_F(FolderWatchTest, SeesWritesRenamesAndRemovalsOfItsFilesAndNothingElse) {
     }
 }
 
+// Each change shows within 2 s; a build under the sanitizers builds and runs several times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kChangeSeconds = 6;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int kChangeSeconds = 6;
+#else
+constexpr int kChangeSeconds = 2;
+#endif
+#else
+constexpr int kChangeSeconds = 2;
+#endif
+
 TEST(WatchProof, TheWindowFollowsABackdropReplacedBrokenAndRestored) {
     const int rc = run("bash " + quote(kSource / "tests/app/watch_proof.sh") + " " + kDialtone +
-                       " " + quote(kSource) + " 2>&1");
+                       " " + quote(kSource) + " " + std::to_string(kChangeSeconds) + " 2>&1");
     if (rc == 77) GTEST_SKIP() << "a tool the proof needs is missing";
     EXPECT_EQ(rc, 0) << "watch_proof.sh failed; see its lines above";
 }

@@ -73,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     OpenedNames opened;
     harness.config.trace = &opened;
     harness.config.timeLimit = vpc::fromSeconds(30);  // a start-up that never ends is a fault
+    harness.expectedEnd = std::nullopt;               // checked below, by aborting
     bool blocksKept = false;
     const testing_support::ProgramRun run = harness.run([&](vpc::Machine& machine) {
         show::ds().tick.songRunning = 0;

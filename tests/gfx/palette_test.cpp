@@ -69,7 +69,7 @@ struct PaletteRig {
 
 // The length of fadeOut's busy wait on the machine's profile.
 Time busyWait(const vpc::Machine& m) {
-    return vpc::cyclesToTime(uint64_t(gfx::fadeOutDelay) * m.profile().loop_turn_cycles,
+    return vpc::cyclesToTime(uint64_t(gfx::fadeOutDelay) * m.profile().loopTurn_cycles,
                              m.profile().cpu_hz);
 }
 

@@ -73,6 +73,14 @@ TEST(PackFile, CreditsMakeAVersion2PackAndReadBack) {
         EXPECT_EQ(back.group, c.group);
         EXPECT_EQ(back.blocks, pack.blocks);
         EXPECT_EQ(writePack(back), bytes);
+        if (c.version == 2) {  // both lengths 0: that pack is version 1
+            std::vector<uint8_t> none = bytes;
+            none[56] = none[57] = 0;
+            ShowPack refused;
+            const auto problem = readPack(none, refused);
+            ASSERT_TRUE(problem);
+            EXPECT_NE(problem->rule.find("without an author or a group"), std::string::npos);
+        }
         // Cut anywhere, it is refused.
         for (size_t keep : {size_t(57), size_t(58), bytes.size() - 1}) {
             ShowPack cut;

@@ -1,5 +1,7 @@
 #include "support/program_harness.h"
 
+#include <gtest/gtest.h>
+
 #include "pack/program_blocks.h"
 #include "show/program_image.h"
 
@@ -29,6 +31,15 @@ ProgramRun ProgramHarness::run(const std::function<void(vpc::Machine&)>& body) {
     out.result = board_->run(image);
     out.endTime = board_->machine().now();
     gBody = nullptr;
+    if (expectedEnd) {
+        EXPECT_EQ(int(out.result.end), int(*expectedEnd))
+            << "the run ended otherwise than expected (0 exited, 1 powered off, 2 time limit, 3 "
+               "load refused): "
+            << out.result.message;
+        if (*expectedEnd == vpc::RunResult::End::exited) {
+            EXPECT_EQ(out.result.returnCode, expectedReturnCode);
+        }
+    }
     return out;
 }
 

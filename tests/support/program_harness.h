@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "pack/show_pack.h"
 #include "vpc/board.h"
@@ -25,8 +26,13 @@ class ProgramHarness {
     vpc::TraceLog trace;
     pack::ShowPack pack;
     std::function<void(vpc::Machine&)> beforeRun;  // e.g. keys to press
+    // How each run must end: by default the program exits with 0 (body returned). A test of
+    // another end says which; nullopt leaves the result to the test.
+    std::optional<vpc::RunResult::End> expectedEnd = vpc::RunResult::End::exited;
+    int expectedReturnCode = 0;
 
-    // Runs `body` as the program's main; the program terminates with 0 when body returns.
+    // Runs `body` as the program's main; the program terminates with 0 when body returns. A run
+    // that ends otherwise than expected fails the test.
     ProgramRun run(const std::function<void(vpc::Machine&)>& body);
     // The PC and the machine of the last run, still inspectable.
     vpc::Board& lastBoard() { return *board_; }

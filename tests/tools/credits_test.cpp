@@ -75,7 +75,7 @@ TEST_F(Credits, CheckPrintsThemEscaped) {
     p.author =
         "D\xc3\xa9"
         "e\x7f";
-    p.group = "\xff\xc2\x85!";  // a stray byte, then C1 control NEL
+    p.group = "\xc2\x85!";  // the C1 control NEL
     packtool::writeFileAtomically(dir_ / "p.pack", pack::writePack(p));
     std::ostringstream log, err;
     ASSERT_EQ(packtool::commandCheck(dir_ / "p.pack", log, err), 0) << err.str();
@@ -84,7 +84,12 @@ TEST_F(Credits, CheckPrintsThemEscaped) {
                              "  title:  \"\\x1B[2Jhi \\\"x\\\" \\\\\"\n"
                              "  author: \"D\xc3\xa9"
                              "e\\x7F\"\n"
-                             "  group:  \"\\xFF\\xC2\\x85!\"\n");
+                             "  group:  \"\\xC2\\x85!\"\n");
+    // A byte that is not UTF-8 is refused, naming the field.
+    p.group = "ok\xff";
+    packtool::writeFileAtomically(dir_ / "q.pack", pack::writePack(p));
+    EXPECT_EQ(packtool::commandCheck(dir_ / "q.pack", log, err), 2);
+    EXPECT_NE(err.str().find("the group"), std::string::npos) << err.str();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The program load: code, data segment, stack, each asset block on its own paragraph, and the
 // frame buffer behind the image, or no load at all when memory cannot hold them.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "show/data_segment.h"
@@ -47,6 +48,7 @@ TEST(ProgramLoad, TheDataSegmentStartsFreshWithItsStoredValues) {
 
 TEST(ProgramLoad, RefusedWhenMemoryCannotHoldTheImageAndItsExtraAllocation) {
     ProgramHarness h;
+    h.expectedEnd = vpc::RunResult::End::loadRefused;
     // Eleven full blocks are 720,896 bytes: more than conventional memory.
     for (auto& block : h.pack.blocks) block.assign(65536, 0);
     bool ran = false;
@@ -54,6 +56,30 @@ TEST(ProgramLoad, RefusedWhenMemoryCannotHoldTheImageAndItsExtraAllocation) {
     EXPECT_FALSE(ran);
     EXPECT_EQ(out.result.end, vpc::RunResult::End::loadRefused);
     EXPECT_NE(out.result.message.find("not enough memory"), std::string::npos);
+}
+
+// The harness fails a test whose run does not end as expected, even when the test checks nothing.
+void runIntoTheTimeLimit() {
+    ProgramHarness h;
+    h.config.timeLimit = vpc::fromMicroseconds(1000);
+    h.run([](vpc::Machine&) {
+        for (;;) pc::busyLoop(1000);
+    });
+}
+void exitWithThree() {
+    ProgramHarness h;
+    h.run([](vpc::Machine&) { pc::dosTerminate(3); });
+}
+void exitWithThreeAsExpected() {
+    ProgramHarness h;
+    h.expectedReturnCode = 3;
+    h.run([](vpc::Machine&) { pc::dosTerminate(3); });
+}
+
+TEST(ProgramHarness, ARunThatDoesNotEndNormallyFailsTheTest) {
+    EXPECT_NONFATAL_FAILURE(runIntoTheTimeLimit(), "ended otherwise than expected");
+    EXPECT_NONFATAL_FAILURE(exitWithThree(), "expectedReturnCode");
+    exitWithThreeAsExpected();
 }
 
 }  // namespace

@@ -200,7 +200,8 @@ void LiveWindow::holdFinalScreen(vpc::Machine& machine, uint64_t firstFrame) {
         if (interruption_ && interruption_()) return;
         // Text mode changes only with the cursor's blink, every 16 frames.
         if (frame == firstFrame || frame % 16 == 0 || needsDraw_) draw(machine, frame);
-        std::this_thread::sleep_for(std::chrono::microseconds(14268));
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(vpc::toMicroseconds(vpc::Vga::frameTime(1))));
     }
 }
 

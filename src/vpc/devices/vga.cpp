@@ -76,9 +76,9 @@ Time Vga::frameTime(uint64_t n) {
 }
 
 uint64_t Vga::frameAtOrAfter(Time t) {
-    const unsigned __int128 per_frame_num = kLineNumerator * kLinesPerFrame;
-    uint64_t n =
-        static_cast<uint64_t>(static_cast<unsigned __int128>(t) * kLineDenominator / per_frame_num);
+    const unsigned __int128 perFrameNumerator = kLineNumerator * kLinesPerFrame;
+    uint64_t n = static_cast<uint64_t>(static_cast<unsigned __int128>(t) * kLineDenominator /
+                                       perFrameNumerator);
     while (frameTime(n) < t) ++n;
     return n;
 }
@@ -107,25 +107,25 @@ void Vga::setMode(uint8_t mode) {
         }
         dac_ = textModePalette();
     }
-    write_index_ = write_component_ = read_index_ = read_component_ = 0;
+    writeIndex_ = writeComponent_ = readIndex_ = readComponent_ = 0;
     changed_ = true;
 }
 
 void Vga::portOut(uint16_t port, uint8_t value, Time) {
     switch (port) {
         case 0x3C8:
-            write_index_ = value;
-            write_component_ = 0;
+            writeIndex_ = value;
+            writeComponent_ = 0;
             break;
         case 0x3C7:
-            read_index_ = value;
-            read_component_ = 0;
+            readIndex_ = value;
+            readComponent_ = 0;
             break;
         case 0x3C9:
-            dac_[write_index_ * 3 + write_component_] = value & 0x3F;
-            if (++write_component_ == 3) {
-                write_component_ = 0;
-                ++write_index_;
+            dac_[writeIndex_ * 3 + writeComponent_] = value & 0x3F;
+            if (++writeComponent_ == 3) {
+                writeComponent_ = 0;
+                ++writeIndex_;
             }
             changed_ = true;
             break;
@@ -137,15 +137,15 @@ void Vga::portOut(uint16_t port, uint8_t value, Time) {
 uint8_t Vga::portIn(uint16_t port, Time now) {
     switch (port) {
         case 0x3C9: {
-            const uint8_t v = dac_[read_index_ * 3 + read_component_];
-            if (++read_component_ == 3) {
-                read_component_ = 0;
-                ++read_index_;
+            const uint8_t v = dac_[readIndex_ * 3 + readComponent_];
+            if (++readComponent_ == 3) {
+                readComponent_ = 0;
+                ++readIndex_;
             }
             return v;
         }
         case 0x3C8:
-            return write_index_;
+            return writeIndex_;
         case 0x3DA:
             return inputStatus(now);
         default:

@@ -44,7 +44,7 @@ class Vga : public PortDevice {
     // The BIOS's set-block-of-DAC-registers service.
     void setDacBlock(uint16_t first, uint16_t count, const uint8_t* rgb);
     const std::array<uint8_t, 768>& dac() const { return dac_; }
-    uint8_t dacWriteIndex() const { return write_index_; }
+    uint8_t dacWriteIndex() const { return writeIndex_; }
 
     // Anything that can change the picture marks it; the frame event then hashes it again.
     void markChanged() { changed_ = true; }
@@ -81,10 +81,10 @@ class Vga : public PortDevice {
     Memory& memory_;
     uint8_t mode_ = 0x03;
     std::array<uint8_t, 768> dac_{};
-    uint8_t write_index_ = 0;
-    uint8_t write_component_ = 0;
-    uint8_t read_index_ = 0;
-    uint8_t read_component_ = 0;
+    uint8_t writeIndex_ = 0;
+    uint8_t writeComponent_ = 0;
+    uint8_t readIndex_ = 0;
+    uint8_t readComponent_ = 0;
     bool changed_ = true;
     std::vector<uint8_t> lastBytes_;  // the mode, the DAC, the video memory
 };
