@@ -10,13 +10,11 @@ if [ ! -f "$build/compile_commands.json" ]; then
   echo "check-naming: no $build/compile_commands.json (run scripts/build.sh first)" >&2
   exit 2
 fi
-# The synthesizer's folder is left out until its renaming lands.
-mapfile -t files < <(git ls-files 'src/vpc/*.cpp' | grep -v '^src/vpc/devices/opl2/')
+mapfile -t files < <(git ls-files 'src/vpc/*.cpp')
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
 clang-tidy -p "$build" --quiet --warnings-as-errors='' "${files[@]}" >"$log" 2>&1 || true
-if grep -E '(warning|error): .*\[readability-identifier-naming' "$log" | grep -v '/vpc/devices/opl2/' |
-    sort -u | grep .; then
+if grep -E '(warning|error): .*\[readability-identifier-naming' "$log" | sort -u | grep .; then
   echo "check-naming: names above break the style of .clang-tidy" >&2
   exit 1
 fi

@@ -27,22 +27,22 @@ constexpr KeyScale kKeyScale[4] = {{0, 0x100}, {0, 0x200}, {1, 0x100}, {1, 0x200
 constexpr double kSamplesPerDatasheetMs = 50.0;
 
 struct TimeCase {
-    int rate;       // the 4-bit register setting
-    int key_scale;  // 0-3, added to 4 x rate
+    int rate;      // the 4-bit register setting
+    int keyScale;  // 0-3, added to 4 x rate
     double datasheet_ms;
 };
 
-void keyOnVoice(vpc::Opl2Chip& chip, OperatorFields f, int key_scale) {
-    f.key_scale_rate = key_scale != 0;
+void keyOnVoice(vpc::Opl2Chip& chip, OperatorFields f, int keyScale) {
+    f.keyScaleRate = keyScale != 0;
     programCarrierOnly(chip, kChannel, f);
-    writeFrequency(chip, kChannel, kKeyScale[key_scale].fnum, kKeyScale[key_scale].block, true);
+    writeFrequency(chip, kChannel, kKeyScale[keyScale].fnum, kKeyScale[keyScale].block, true);
 }
 
 // The envelope moves on sub-steps of its rate's period (2^(12 - rate / 4) samples, at least 1),
 // so where in its period a key-on falls shifts a time by up to one of them; the datasheet
 // rounds to a hundredth of a millisecond, half a sample.
-double subStep(int effective_rate) {
-    const int n = effective_rate >> 2;
+double subStep(int effectiveRate) {
+    const int n = effectiveRate >> 2;
     return n < 12 ? std::ldexp(1.0, 12 - n) : 1.0;
 }
 
@@ -58,17 +58,17 @@ TEST_P(Opl2AttackTime, MatchesDatasheetWithinOneSubStep) {
     vpc::Opl2Chip chip;
     OperatorFields f;
     f.attack = c.rate;
-    keyOnVoice(chip, f, c.key_scale);
-    ASSERT_EQ(chip.envelopeStage(carrierOffset(kChannel)), Stage::Attack);
+    keyOnVoice(chip, f, c.keyScale);
+    ASSERT_EQ(chip.envelopeStage(carrierOffset(kChannel)), Stage::attack);
     ASSERT_EQ(attenuation(chip), vpc::Opl2Chip::kMaxAttenuation);
     long samples = 0;
-    while (chip.envelopeStage(carrierOffset(kChannel)) == Stage::Attack && samples < 1000000) {
+    while (chip.envelopeStage(carrierOffset(kChannel)) == Stage::attack && samples < 1000000) {
         chip.generateSample();
         ++samples;
     }
     EXPECT_EQ(attenuation(chip), 0);
     const double expected = c.datasheet_ms * kSamplesPerDatasheetMs;
-    EXPECT_NEAR(double(samples), expected, subStep(c.rate * 4 + c.key_scale) + 1.0);
+    EXPECT_NEAR(double(samples), expected, subStep(c.rate * 4 + c.keyScale) + 1.0);
     EXPECT_NEAR(double(samples) / expected, 1.0, 0.05);
 }
 
@@ -97,16 +97,16 @@ TEST(Opl2Attack, RateFifteenIsImmediateAndRateZeroNeverStarts) {
     keyOnVoice(other, still, 3);
     render(other, 100000);
     EXPECT_EQ(other.envelopeAttenuation(carrierOffset(kChannel)), vpc::Opl2Chip::kMaxAttenuation);
-    EXPECT_EQ(other.envelopeStage(carrierOffset(kChannel)), Stage::Attack);
+    EXPECT_EQ(other.envelopeStage(carrierOffset(kChannel)), Stage::attack);
 }
 
 // Release from full level to silence. Decay, sustain and release add one unit a step below rate
 // 48, and the attenuation jumps to the maximum once it reaches 0x1F8: 504 steps. Rate 4n + k
 // steps on 4 + k of every 8 sub-steps of 2^(12 - n) samples. The datasheet's table counts 480
 // steps, so its release times are 5 % shorter than the chip's at every rate.
-double releaseSamples(int effective_rate) {
-    const int n = effective_rate >> 2;
-    return 504.0 * std::ldexp(1.0, 12 - n) * 8.0 / (4 + (effective_rate & 3));
+double releaseSamples(int effectiveRate) {
+    const int n = effectiveRate >> 2;
+    return 504.0 * std::ldexp(1.0, 12 - n) * 8.0 / (4 + (effectiveRate & 3));
 }
 
 long samplesToSilence(vpc::Opl2Chip& chip) {
@@ -122,17 +122,16 @@ class Opl2ReleaseTime : public ::testing::TestWithParam<TimeCase> {};
 
 TEST_P(Opl2ReleaseTime, TakesFiveHundredAndFourStepsFivePercentOverTheDatasheet) {
     const TimeCase c = GetParam();
-    const int rate = c.rate * 4 + c.key_scale;
+    const int rate = c.rate * 4 + c.keyScale;
     SCOPED_TRACE(::testing::Message() << "rate " << rate);
     vpc::Opl2Chip chip;
     OperatorFields f;
     f.release = c.rate;
-    keyOnVoice(chip, f, c.key_scale);
+    keyOnVoice(chip, f, c.keyScale);
     render(chip, 10);
     ASSERT_EQ(attenuation(chip), 0);
-    writeFrequency(chip, kChannel, kKeyScale[c.key_scale].fnum, kKeyScale[c.key_scale].block,
-                   false);
-    ASSERT_EQ(chip.envelopeStage(carrierOffset(kChannel)), Stage::Release);
+    writeFrequency(chip, kChannel, kKeyScale[c.keyScale].fnum, kKeyScale[c.keyScale].block, false);
+    ASSERT_EQ(chip.envelopeStage(carrierOffset(kChannel)), Stage::release);
     const long samples = samplesToSilence(chip);
     // Where the key-off falls in the pattern moves the first step by up to two sub-steps.
     EXPECT_NEAR(double(samples), releaseSamples(rate), 2.0 * subStep(rate) + 1.0);
@@ -152,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(Rates, Opl2ReleaseTime,
 // release from full level takes 126 samples and a decay to sustain level 15 (93 dB) 124.
 struct FastCase {
     int rate;
-    int key_scale;
+    int keyScale;
     bool decay;  // decay to sustain level 15 instead of release to silence
     double expected_ms;
 };
@@ -162,24 +161,24 @@ class Opl2FastEnvelope : public ::testing::TestWithParam<FastCase> {};
 TEST_P(Opl2FastEnvelope, TimeInMilliseconds) {
     const FastCase c = GetParam();
     SCOPED_TRACE(::testing::Message()
-                 << (c.decay ? "decay" : "release") << " rate " << c.rate * 4 + c.key_scale);
+                 << (c.decay ? "decay" : "release") << " rate " << c.rate * 4 + c.keyScale);
     vpc::Opl2Chip chip;
     OperatorFields f;
     f.decay = c.decay ? c.rate : 0;
     f.sustain = c.decay ? 15 : 0;
     f.release = c.decay ? 0 : c.rate;
-    keyOnVoice(chip, f, c.key_scale);
+    keyOnVoice(chip, f, c.keyScale);
     chip.generateSample();
     ASSERT_EQ(attenuation(chip), 0);
     long samples = 0;
     if (c.decay) {
-        while (chip.envelopeStage(carrierOffset(kChannel)) == Stage::Decay && samples < 100000) {
+        while (chip.envelopeStage(carrierOffset(kChannel)) == Stage::decay && samples < 100000) {
             chip.generateSample();
             ++samples;
         }
         EXPECT_EQ(attenuation(chip), 496);
     } else {
-        writeFrequency(chip, kChannel, kKeyScale[c.key_scale].fnum, kKeyScale[c.key_scale].block,
+        writeFrequency(chip, kChannel, kKeyScale[c.keyScale].fnum, kKeyScale[c.keyScale].block,
                        false);
         samples = samplesToSilence(chip);
     }
@@ -201,29 +200,28 @@ INSTANTIATE_TEST_SUITE_P(
 // 0x1F8 or more lands on 511 instead.
 struct JumpCase {
     int rate;
-    int key_scale;
-    uint16_t last_below;
+    int keyScale;
+    uint16_t lastBelow;
 };
 
 class Opl2JumpToSilence : public ::testing::TestWithParam<JumpCase> {};
 
 TEST_P(Opl2JumpToSilence, ReleasePassesStraightFromBelow0x1F8To511) {
     const JumpCase c = GetParam();
-    SCOPED_TRACE(::testing::Message() << "rate " << c.rate * 4 + c.key_scale);
+    SCOPED_TRACE(::testing::Message() << "rate " << c.rate * 4 + c.keyScale);
     vpc::Opl2Chip chip;
     OperatorFields f;
     f.release = c.rate;
-    keyOnVoice(chip, f, c.key_scale);
+    keyOnVoice(chip, f, c.keyScale);
     chip.generateSample();
-    writeFrequency(chip, kChannel, kKeyScale[c.key_scale].fnum, kKeyScale[c.key_scale].block,
-                   false);
-    uint16_t last_below = 0;
+    writeFrequency(chip, kChannel, kKeyScale[c.keyScale].fnum, kKeyScale[c.keyScale].block, false);
+    uint16_t lastBelow = 0;
     for (long i = 0; i < 100000 && attenuation(chip) < vpc::Opl2Chip::kMaxAttenuation; ++i) {
-        last_below = attenuation(chip);
+        lastBelow = attenuation(chip);
         chip.generateSample();
     }
     EXPECT_EQ(attenuation(chip), vpc::Opl2Chip::kMaxAttenuation);
-    EXPECT_EQ(last_below, c.last_below);
+    EXPECT_EQ(lastBelow, c.lastBelow);
     EXPECT_TRUE(chip.silent()) << "a silent operator as soon as it jumps";
 }
 
@@ -236,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(Rates, Opl2JumpToSilence,
 // at these intervals (in samples), repeating.
 struct StepCase {
     int rate;
-    int key_scale;
+    int keyScale;
     std::vector<int> cycle;
 };
 
@@ -248,7 +246,7 @@ TEST_P(Opl2StepPattern, DecayStepsComeAtMeasuredIntervals) {
     OperatorFields f;
     f.decay = c.rate;
     f.sustain = 15;
-    keyOnVoice(chip, f, c.key_scale);
+    keyOnVoice(chip, f, c.keyScale);
     chip.generateSample();  // the immediate attack
     std::vector<int> intervals;
     uint16_t last = attenuation(chip);
@@ -275,7 +273,7 @@ TEST_P(Opl2StepPattern, DecayStepsComeAtMeasuredIntervals) {
         }
         matched = all;
     }
-    EXPECT_TRUE(matched) << "rate " << c.rate * 4 + c.key_scale << ": got "
+    EXPECT_TRUE(matched) << "rate " << c.rate * 4 + c.keyScale << ": got "
                          << ::testing::PrintToString(intervals);
 }
 
@@ -309,7 +307,7 @@ TEST_P(Opl2Sustain, DecayEndsAtTheSustainLevelOrFallsThrough) {
     keyOnVoice(chip, f, 0);
     render(chip, 40000);
     EXPECT_EQ(attenuation(chip), c.expected);
-    EXPECT_EQ(chip.envelopeStage(carrierOffset(kChannel)), Stage::Sustain);
+    EXPECT_EQ(chip.envelopeStage(carrierOffset(kChannel)), Stage::sustain);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, Opl2Sustain,
@@ -327,7 +325,7 @@ TEST(Opl2KeyOff, ReleasesTheNoteAndSilencesTheOutput) {
     const double sounding = rms(render(chip, 4096));
     EXPECT_GT(sounding, 1000.0);
     writeFrequency(chip, kChannel, kKeyScale[0].fnum, kKeyScale[0].block, false);
-    EXPECT_EQ(chip.envelopeStage(carrierOffset(kChannel)), Stage::Release);
+    EXPECT_EQ(chip.envelopeStage(carrierOffset(kChannel)), Stage::release);
     const double early = rms(render(chip, 2048));
     EXPECT_LT(early, sounding);
     EXPECT_GT(early, 0.0);
@@ -356,38 +354,38 @@ TEST(Opl2KeyOff, ReleaseRateZeroHoldsTheLevel) {
 // level it starts from.
 struct KeyOnDelayCase {
     int attack;
-    int key_scale;
-    bool from_sustain;  // key on again while holding sustain level 3 (attenuation 48)
+    int keyScale;
+    bool fromSustain;  // key on again while holding sustain level 3 (attenuation 48)
 };
 
 class Opl2KeyOnDelay : public ::testing::TestWithParam<KeyOnDelayCase> {};
 
 TEST_P(Opl2KeyOnDelay, AttackIsHeardFromTheSecondSample) {
     const KeyOnDelayCase c = GetParam();
-    SCOPED_TRACE(::testing::Message() << "attack rate " << c.attack * 4 + c.key_scale
-                                      << (c.from_sustain ? " from sustain" : " from silence"));
+    SCOPED_TRACE(::testing::Message() << "attack rate " << c.attack * 4 + c.keyScale
+                                      << (c.fromSustain ? " from sustain" : " from silence"));
     vpc::Opl2Chip chip;
     OperatorFields f;
     f.attack = c.attack;
     f.decay = 15;
     f.sustain = 3;
     f.release = 0;
-    f.key_scale_rate = true;
+    f.keyScaleRate = true;
     programCarrierOnly(chip, kChannel, f);
-    const KeyScale k = kKeyScale[c.key_scale];
-    const uint16_t before = c.from_sustain ? 48 : vpc::Opl2Chip::kMaxAttenuation;
-    if (c.from_sustain) {
+    const KeyScale k = kKeyScale[c.keyScale];
+    const uint16_t before = c.fromSustain ? 48 : vpc::Opl2Chip::kMaxAttenuation;
+    if (c.fromSustain) {
         writeFrequency(chip, kChannel, k.fnum, k.block, true);
         render(chip, 1000);
         writeFrequency(chip, kChannel, k.fnum, k.block, false);
         ASSERT_EQ(attenuation(chip), 48);
     }
     writeFrequency(chip, kChannel, k.fnum, k.block, true);
-    EXPECT_EQ(chip.envelopeStage(carrierOffset(kChannel)), Stage::Attack);
+    EXPECT_EQ(chip.envelopeStage(carrierOffset(kChannel)), Stage::attack);
     EXPECT_EQ(attenuation(chip), before) << "at the write";
     chip.generateSample();
     EXPECT_EQ(attenuation(chip), 0) << "after the first sample";
-    EXPECT_EQ(chip.envelopeStage(carrierOffset(kChannel)), Stage::Decay);
+    EXPECT_EQ(chip.envelopeStage(carrierOffset(kChannel)), Stage::decay);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, Opl2KeyOnDelay,
@@ -410,7 +408,7 @@ TEST(Opl2KeyOn, AttackStartsFromTheCurrentLevel) {
     ASSERT_GT(released, 40);
     writeFrequency(chip, kChannel, kKeyScale[0].fnum, kKeyScale[0].block, true);
     EXPECT_EQ(attenuation(chip), released);
-    EXPECT_EQ(chip.envelopeStage(carrierOffset(kChannel)), Stage::Attack);
+    EXPECT_EQ(chip.envelopeStage(carrierOffset(kChannel)), Stage::attack);
 }
 
 }  // namespace
@@ -426,11 +424,11 @@ constexpr double kAttackRates16to31_ms[16] = {353.28, 281.60, 235.52, 199.68, 17
                                               44.16,  35.20,  29.44,  24.96};
 
 struct KeyScaleRateCase {
-    bool key_scale_rate;
-    bool note_select;
+    bool keyScaleRate;
+    bool noteSelect;
     int block;
     int fnum;
-    int key_scale;  // what the chip should add to the rate
+    int keyScale;  // what the chip should add to the rate
 };
 
 class Opl2KeyScaleRate : public ::testing::TestWithParam<KeyScaleRateCase> {};
@@ -438,19 +436,19 @@ class Opl2KeyScaleRate : public ::testing::TestWithParam<KeyScaleRateCase> {};
 TEST_P(Opl2KeyScaleRate, AttackSpeedsUpWithTheKeyScaleNumber) {
     const KeyScaleRateCase c = GetParam();
     vpc::Opl2Chip chip;
-    chip.writeRegister(0x08, c.note_select ? 0x40 : 0x00);
+    chip.writeRegister(0x08, c.noteSelect ? 0x40 : 0x00);
     OperatorFields f;
     f.attack = 4;
-    f.key_scale_rate = c.key_scale_rate;
+    f.keyScaleRate = c.keyScaleRate;
     programCarrierOnly(chip, kChannel, f);
     writeFrequency(chip, kChannel, c.fnum, c.block, true);
     long samples = 0;
-    while (chip.envelopeStage(carrierOffset(kChannel)) == Stage::Attack && samples < 1000000) {
+    while (chip.envelopeStage(carrierOffset(kChannel)) == Stage::attack && samples < 1000000) {
         chip.generateSample();
         ++samples;
     }
-    const double expected = kAttackRates16to31_ms[c.key_scale] * kSamplesPerDatasheetMs;
-    EXPECT_NEAR(double(samples), expected, subStep(16 + c.key_scale) + 1.0);
+    const double expected = kAttackRates16to31_ms[c.keyScale] * kSamplesPerDatasheetMs;
+    EXPECT_NEAR(double(samples), expected, subStep(16 + c.keyScale) + 1.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, Opl2KeyScaleRate,

@@ -14,7 +14,7 @@ using namespace opl2test;
 struct ToneCase {
     int fnum;
     int block;
-    int multiplier_setting;
+    int multiplierSetting;
     double multiplier;  // what the setting means: 0 is one half; 11, 13 and 14 repeat neighbours
     // The chip forms its 19-bit phase step as ((F-number << block) >> 1) times the multiple, a
     // half being one more shift down; this is how far the truncation puts the tone below the
@@ -30,7 +30,7 @@ TEST_P(Opl2FrequencyTest, ToneFrequencyFollowsFnumberBlockAndMultiplier) {
                  << "F-number " << c.fnum << " block " << c.block << " multiple " << c.multiplier);
     vpc::Opl2Chip chip;
     OperatorFields carrier;
-    carrier.multiplier = c.multiplier_setting;
+    carrier.multiplier = c.multiplierSetting;
     programCarrierOnly(chip, 4, carrier);
     writeFrequency(chip, 4, c.fnum, c.block, true);
     const auto samples = render(chip, 1 << 18);  // about 5.3 seconds
@@ -82,8 +82,8 @@ TEST(Opl2Vibrato, DepthFollowsRegisterBD) {
             pitch.push_back(zeroCrossingFrequency(part));
         }
         const auto [lowest, highest] = std::minmax_element(pitch.begin(), pitch.end());
-        const double swing_cents = 1200.0 * std::log2(*highest / *lowest) / 2.0;
-        EXPECT_NEAR(swing_cents, deep ? 13.5 : 6.75, 0.5) << (deep ? "deep" : "shallow");
+        const double swingCents = 1200.0 * std::log2(*highest / *lowest) / 2.0;
+        EXPECT_NEAR(swingCents, deep ? 13.5 : 6.75, 0.5) << (deep ? "deep" : "shallow");
         // One cycle is eight windows of 1,024 samples (6.07 Hz): the pitch repeats after eight
         // and not after four.
         for (size_t i = 0; i + 8 < pitch.size(); ++i) {

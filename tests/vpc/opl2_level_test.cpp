@@ -29,7 +29,7 @@ TEST_P(Opl2TotalLevel, EachStepIsThreeQuartersOfADecibel) {
     const int tl = GetParam();
     OperatorFields loud;
     OperatorFields quiet;
-    quiet.total_level = tl;
+    quiet.totalLevel = tl;
     const double drop = decibels(toneRms(loud, 0x200, 4), toneRms(quiet, 0x200, 4));
     // Below about 30 dB the few output steps left round every level down a little.
     EXPECT_NEAR(drop, 0.75 * tl * kChipDecibel, tl <= 40 ? 0.05 : 0.35);
@@ -60,7 +60,7 @@ TEST_P(Opl2KeyScaleLevel, AttenuatesAsTheDatasheetTable) {
     const double expected = at3 * kKslScale[c.ksl] * kChipDecibel;
     OperatorFields plain;
     OperatorFields scaled;
-    scaled.key_scale_level = c.ksl;
+    scaled.keyScaleLevel = c.ksl;
     const double drop = decibels(toneRms(plain, c.fnum, c.block), toneRms(scaled, c.fnum, c.block));
     EXPECT_NEAR(drop, expected, expected < 30 ? 0.05 : 0.25);  // quiet tones are coarser
 }
@@ -120,7 +120,7 @@ TEST(Opl2Tremolo, OperatorsWithoutTheBitAreSteady) {
 // of every 128.
 struct SignCase {
     const char* name;
-    bool carrier_heard;  // carrier at total level 0; otherwise both operators silent
+    bool carrierHeard;  // carrier at total level 0; otherwise both operators silent
     int connection;
     int feedback;
     std::vector<std::pair<int, int>> samples;  // sample number, value
@@ -135,7 +135,7 @@ TEST_P(Opl2Sign, NegativeHalfIsTheOnesComplement) {
     OperatorFields silent;
     silent.attack = 0;
     writeOperator(chip, modulatorOffset(0), silent);
-    writeOperator(chip, carrierOffset(0), c.carrier_heard ? OperatorFields{} : silent);
+    writeOperator(chip, carrierOffset(0), c.carrierHeard ? OperatorFields{} : silent);
     chip.writeRegister(0xC0, static_cast<uint8_t>(c.feedback << 1 | c.connection));
     writeFrequency(chip, 0, 0x200, 4, true);
     const auto out = render(chip, 400);

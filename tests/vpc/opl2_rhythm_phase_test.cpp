@@ -18,8 +18,8 @@ constexpr uint8_t kCymbalOffset = 0x15;  // channel 8's carrier
 
 // The 10-bit phase of an operator `n` samples after its counter stood at 0: the chip's 19-bit
 // step is ((F-number << block) >> 1) times the multiple, shifted down once more.
-uint32_t phaseIndex(int fnum, int block, int multiple_times_two, long n) {
-    const uint64_t step = ((((uint64_t(fnum) << block) >> 1) * uint64_t(multiple_times_two)) >> 1);
+uint32_t phaseIndex(int fnum, int block, int multipleTimesTwo, long n) {
+    const uint64_t step = ((((uint64_t(fnum) << block) >> 1) * uint64_t(multipleTimesTwo)) >> 1);
     return uint32_t((step * uint64_t(n)) >> 9) & 0x3FF;
 }
 
@@ -33,25 +33,25 @@ uint32_t ringWithoutCymbalBit5(uint32_t hh, uint32_t cy) {
 }
 
 struct RingCase {
-    int hh_fnum, hh_block, hh_multiple;  // channel 7 and the hi-hat's multiple (x 2)
-    int cy_fnum, cy_block, cy_multiple;  // channel 8 and the cymbal's multiple (x 2)
+    int hhFnum, hhBlock, hhMultiple;  // channel 7 and the hi-hat's multiple (x 2)
+    int cyFnum, cyBlock, cyMultiple;  // channel 8 and the cymbal's multiple (x 2)
 };
 
 // Channels 7 and 8 set, rhythm mode on, and one drum keyed at once (attack rate 15, total level
 // 0). Every phase counter is at 0 on the first sample: the keyed drum's by its key-on, the other
 // because the chip has only just been given an F-number.
-std::vector<int16_t> playDrum(const RingCase& c, uint8_t key_bit, size_t n) {
+std::vector<int16_t> playDrum(const RingCase& c, uint8_t keyBit, size_t n) {
     vpc::Opl2Chip chip;
     OperatorFields hat;
-    hat.multiplier = c.hh_multiple / 2;
+    hat.multiplier = c.hhMultiple / 2;
     OperatorFields cymbal;
-    cymbal.multiplier = c.cy_multiple / 2;
+    cymbal.multiplier = c.cyMultiple / 2;
     // Only the drum keyed sounds; the others are silent (0 or -1 each, doubled).
     writeOperator(chip, kHiHatOffset, hat);
     writeOperator(chip, kCymbalOffset, cymbal);
-    writeFrequency(chip, 7, c.hh_fnum, c.hh_block, false);
-    writeFrequency(chip, 8, c.cy_fnum, c.cy_block, false);
-    chip.writeRegister(0xBD, static_cast<uint8_t>(0x20 | key_bit));
+    writeFrequency(chip, 7, c.hhFnum, c.hhBlock, false);
+    writeFrequency(chip, 8, c.cyFnum, c.cyBlock, false);
+    chip.writeRegister(0xBD, static_cast<uint8_t>(0x20 | keyBit));
     return render(chip, n);
 }
 
@@ -72,23 +72,23 @@ TEST_P(Opl2HiHatRing, SignFollowsTheRingWithThePreviousCymbalPhase) {
     const RingCase c = GetParam();
     const size_t n = 8192;
     const auto out = playDrum(c, 0x01, n);
-    int wrong = 0, lag_matters = 0, bit5_matters = 0;
+    int wrong = 0, lagMatters = 0, bit5Matters = 0;
     for (size_t i = 1; i < n; ++i) {
-        const uint32_t hh = phaseIndex(c.hh_fnum, c.hh_block, c.hh_multiple, long(i));
-        const uint32_t cy_before = phaseIndex(c.cy_fnum, c.cy_block, c.cy_multiple, long(i) - 1);
-        const uint32_t cy_now = phaseIndex(c.cy_fnum, c.cy_block, c.cy_multiple, long(i));
-        const uint32_t expected = ring(hh, cy_before);
+        const uint32_t hh = phaseIndex(c.hhFnum, c.hhBlock, c.hhMultiple, long(i));
+        const uint32_t cyBefore = phaseIndex(c.cyFnum, c.cyBlock, c.cyMultiple, long(i) - 1);
+        const uint32_t cyNow = phaseIndex(c.cyFnum, c.cyBlock, c.cyMultiple, long(i));
+        const uint32_t expected = ring(hh, cyBefore);
         // Doubled, the hi-hat's smallest level (sine index 0x34 at 0 dB) is over 2,000; the
         // silent drums add no more than -6.
         ASSERT_GT(std::abs(out[i]), 100) << "sample " << i;
         if (uint32_t(out[i] < 0) != expected) ++wrong;
-        if (ring(hh, cy_now) != expected) ++lag_matters;
-        if (ringWithoutCymbalBit5(hh, cy_before) != expected) ++bit5_matters;
+        if (ring(hh, cyNow) != expected) ++lagMatters;
+        if (ringWithoutCymbalBit5(hh, cyBefore) != expected) ++bit5Matters;
     }
     EXPECT_EQ(wrong, 0);
-    if (c.cy_fnum != 0) {
-        EXPECT_GT(lag_matters, 0) << "the case tells the previous sample from the current one";
-        EXPECT_GT(bit5_matters, 0) << "the case tells the cymbal's bit 5 from none";
+    if (c.cyFnum != 0) {
+        EXPECT_GT(lagMatters, 0) << "the case tells the previous sample from the current one";
+        EXPECT_GT(bit5Matters, 0) << "the case tells the cymbal's bit 5 from none";
     }
 }
 
@@ -108,8 +108,8 @@ TEST_P(Opl2CymbalLevel, PeakWithoutTheRingSineFortyFiveWithIt) {
     EXPECT_NEAR(decibels(kFortyFive, kPeak), -3.01, 0.03);
     int rung = 0;
     for (size_t i = 1; i < n; ++i) {
-        const uint32_t hh = phaseIndex(c.hh_fnum, c.hh_block, c.hh_multiple, long(i));
-        const uint32_t cy = phaseIndex(c.cy_fnum, c.cy_block, c.cy_multiple, long(i));
+        const uint32_t hh = phaseIndex(c.hhFnum, c.hhBlock, c.hhMultiple, long(i));
+        const uint32_t cy = phaseIndex(c.cyFnum, c.cyBlock, c.cyMultiple, long(i));
         const int expected = ring(hh, cy) ? 2 * ~kFortyFive : 2 * kPeak;
         rung += int(ring(hh, cy));
         // The silent hi-hat, snare drum and tom-tom give 0 or -2 each.

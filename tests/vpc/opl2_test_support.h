@@ -21,14 +21,14 @@ inline uint8_t carrierOffset(int channel) {
 // One operator's fields, written into registers 0x20/0x40/0x60/0x80/0xE0 + offset.
 struct OperatorFields {
     int multiplier = 1;
-    int total_level = 0;
-    int key_scale_level = 0;
+    int totalLevel = 0;
+    int keyScaleLevel = 0;
     int attack = 15;
     int decay = 0;
     int sustain = 0;
     int release = 0;
     bool hold = true;  // envelope type bit: hold at the sustain level while keyed
-    bool key_scale_rate = false;
+    bool keyScaleRate = false;
     bool tremolo = false;
     bool vibrato = false;
     int wave = 0;
@@ -37,9 +37,8 @@ struct OperatorFields {
 inline void writeOperator(vpc::Opl2Chip& chip, uint8_t offset, const OperatorFields& f) {
     chip.writeRegister(0x20 + offset,
                        static_cast<uint8_t>((f.tremolo << 7) | (f.vibrato << 6) | (f.hold << 5) |
-                                            (f.key_scale_rate << 4) | f.multiplier));
-    chip.writeRegister(0x40 + offset,
-                       static_cast<uint8_t>((f.key_scale_level << 6) | f.total_level));
+                                            (f.keyScaleRate << 4) | f.multiplier));
+    chip.writeRegister(0x40 + offset, static_cast<uint8_t>((f.keyScaleLevel << 6) | f.totalLevel));
     chip.writeRegister(0x60 + offset, static_cast<uint8_t>((f.attack << 4) | f.decay));
     chip.writeRegister(0x80 + offset, static_cast<uint8_t>((f.sustain << 4) | f.release));
     chip.writeRegister(0xE0 + offset, static_cast<uint8_t>(f.wave));

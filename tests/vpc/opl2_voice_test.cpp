@@ -1,4 +1,4 @@
-// Voices: waveforms, connection and feedback, rhythm mode, reset, the silent fast path, timers.
+// Voices: waveforms, connection and feedback, rhythm mode, reset, the quiet shortcut, timers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,9 +23,9 @@ bool repeatsEvery(const std::vector<int16_t>& s, size_t period, size_t settle) {
     return true;
 }
 
-std::vector<int16_t> waveTone(bool enable_select, int wave) {
+std::vector<int16_t> waveTone(bool enableSelect, int wave) {
     vpc::Opl2Chip chip;
-    chip.writeRegister(0x01, enable_select ? 0x20 : 0x00);
+    chip.writeRegister(0x01, enableSelect ? 0x20 : 0x00);
     OperatorFields carrier;
     carrier.wave = wave;
     programCarrierOnly(chip, 1, carrier);
@@ -114,7 +114,7 @@ TEST(Opl2Connection, ModulatorChangesTheTimbreButNotThePitch) {
 
     vpc::Opl2Chip fm;
     OperatorFields mod;
-    mod.total_level = 16;
+    mod.totalLevel = 16;
     writeOperator(fm, modulatorOffset(0), mod);
     writeOperator(fm, carrierOffset(0), OperatorFields{});
     fm.writeRegister(0xC0, 0x00);
@@ -130,7 +130,7 @@ TEST(Opl2Connection, ModulatorChangesTheTimbreButNotThePitch) {
 // Feedback 0 leaves the modulator a sine; each step up changes its shape more, at the same pitch.
 TEST(Opl2Feedback, StrengthensWithTheSettingAndKeepsThePitch) {
     std::vector<int16_t> sine;
-    double previous_difference = 0;
+    double previousDifference = 0;
     for (int fb = 0; fb <= 5; ++fb) {
         vpc::Opl2Chip chip;
         OperatorFields silent;
@@ -146,8 +146,8 @@ TEST(Opl2Feedback, StrengthensWithTheSettingAndKeepsThePitch) {
         }
         double difference = 0;
         for (size_t i = 0; i < out.size(); ++i) difference += std::abs(out[i] - sine[i]);
-        EXPECT_GT(difference, previous_difference) << "feedback " << fb;
-        previous_difference = difference;
+        EXPECT_GT(difference, previousDifference) << "feedback " << fb;
+        previousDifference = difference;
         EXPECT_TRUE(repeatsEvery(out, kPeriod, 4 * kPeriod)) << "feedback " << fb;
     }
 }
@@ -155,16 +155,16 @@ TEST(Opl2Feedback, StrengthensWithTheSettingAndKeepsThePitch) {
 // Rhythm mode: each 0xBD key bit sounds its drum on the operators of channels 6-8.
 struct DrumCase {
     const char* name;
-    uint8_t key_bit;
+    uint8_t keyBit;
     uint8_t offset;  // the operator the drum sounds through (the bass drum's carrier)
 };
 
 class Opl2Rhythm : public ::testing::TestWithParam<DrumCase> {};
 
-void programDrums(vpc::Opl2Chip& chip, uint8_t silenced_offset) {
+void programDrums(vpc::Opl2Chip& chip, uint8_t silencedOffset) {
     for (uint8_t offset : {0x10, 0x13, 0x11, 0x14, 0x12, 0x15}) {
         OperatorFields f;
-        if (offset == silenced_offset) f.attack = 0;
+        if (offset == silencedOffset) f.attack = 0;
         writeOperator(chip, offset, f);
     }
     chip.writeRegister(0xC6, 0x00);
@@ -178,23 +178,23 @@ TEST_P(Opl2Rhythm, DrumSoundsOnlyInRhythmModeAndThroughItsOperator) {
     {
         vpc::Opl2Chip chip;
         programDrums(chip, 0xFF);
-        chip.writeRegister(0xBD, static_cast<uint8_t>(0x20 | c.key_bit));
+        chip.writeRegister(0xBD, static_cast<uint8_t>(0x20 | c.keyBit));
         EXPECT_GT(rms(render(chip, 8192)), 500.0) << c.name << " keyed in rhythm mode";
         chip.writeRegister(0xBD, 0x20);
-        EXPECT_EQ(chip.envelopeStage(c.offset), vpc::Opl2Chip::EnvelopeStage::Release);
+        EXPECT_EQ(chip.envelopeStage(c.offset), vpc::Opl2Chip::EnvelopeStage::release);
     }
     {
         // Rhythm mode off: the key bits do nothing; channels 6-8 are three silent carriers.
         vpc::Opl2Chip chip;
         programDrums(chip, 0xFF);
-        chip.writeRegister(0xBD, c.key_bit);
+        chip.writeRegister(0xBD, c.keyBit);
         EXPECT_TRUE(onlySilentOperators(render(chip, 8192), 3)) << c.name << " without rhythm mode";
     }
     {
         // The five drums silent, each doubled.
         vpc::Opl2Chip chip;
         programDrums(chip, c.offset);
-        chip.writeRegister(0xBD, static_cast<uint8_t>(0x20 | c.key_bit));
+        chip.writeRegister(0xBD, static_cast<uint8_t>(0x20 | c.keyBit));
         EXPECT_TRUE(onlySilentOperators(render(chip, 8192), 10))
             << c.name << " with its operator silent";
     }
@@ -210,14 +210,14 @@ INSTANTIATE_TEST_SUITE_P(Drums, Opl2Rhythm,
 // The snare drum and hi-hat carry noise: unlike the tom-tom, their output never repeats with the
 // channel's period.
 TEST(Opl2Rhythm, SnareAndHiHatAreNoisyTomTomIsTonal) {
-    auto render_drum = [](uint8_t bit) {
+    auto renderDrum = [](uint8_t bit) {
         vpc::Opl2Chip chip;
         programDrums(chip, 0xFF);
         chip.writeRegister(0xBD, static_cast<uint8_t>(0x20 | bit));
         return render(chip, 1 << 15);
     };
     // Channel 8 at F-number 0x157, block 2 repeats every 2^20 / (0x157 * 4) = 764.3 samples.
-    auto self_similarity = [](const std::vector<int16_t>& s, size_t lag) {
+    auto selfSimilarity = [](const std::vector<int16_t>& s, size_t lag) {
         double num = 0, den = 0;
         for (size_t i = 0; i + lag < s.size(); ++i) {
             num += double(s[i]) * s[i + lag];
@@ -226,9 +226,9 @@ TEST(Opl2Rhythm, SnareAndHiHatAreNoisyTomTomIsTonal) {
         return num / den;
     };
     const size_t period = 764;
-    EXPECT_GT(self_similarity(render_drum(0x04), period), 0.9) << "tom-tom";
-    EXPECT_LT(self_similarity(render_drum(0x08), period), 0.5) << "snare drum";
-    EXPECT_LT(self_similarity(render_drum(0x01), period), 0.5) << "hi-hat";
+    EXPECT_GT(selfSimilarity(renderDrum(0x04), period), 0.9) << "tom-tom";
+    EXPECT_LT(selfSimilarity(renderDrum(0x08), period), 0.5) << "snare drum";
+    EXPECT_LT(selfSimilarity(renderDrum(0x01), period), 0.5) << "hi-hat";
 }
 
 // The tonal drums are the channel's own operators heard at twice the level: the bass drum is
@@ -236,17 +236,17 @@ TEST(Opl2Rhythm, SnareAndHiHatAreNoisyTomTomIsTonal) {
 TEST(Opl2Rhythm, BassDrumAndTomTomAreTheirOperatorsDoubled) {
     struct Tonal {
         int channel;
-        uint8_t key_bit;
+        uint8_t keyBit;
         uint8_t connection;  // for the melodic reference: 1 lets the modulator be heard alone
-        bool silence_carrier;
+        bool silenceCarrier;
     };
     for (const Tonal t : {Tonal{6, 0x10, 0x00, false}, Tonal{8, 0x04, 0x01, true}}) {
         auto setup = [&](vpc::Opl2Chip& chip) {
             OperatorFields mod;
-            mod.total_level = 12;
+            mod.totalLevel = 12;
             mod.multiplier = 2;
             OperatorFields car;
-            car.attack = t.silence_carrier ? 0 : 15;
+            car.attack = t.silenceCarrier ? 0 : 15;
             writeOperator(chip, modulatorOffset(t.channel), mod);
             writeOperator(chip, carrierOffset(t.channel), car);
             chip.writeRegister(static_cast<uint8_t>(0xC0 + t.channel), t.connection);
@@ -259,7 +259,7 @@ TEST(Opl2Rhythm, BassDrumAndTomTomAreTheirOperatorsDoubled) {
         vpc::Opl2Chip drums;
         setup(drums);
         writeFrequency(drums, t.channel, 0x1C9, 3, false);
-        drums.writeRegister(0xBD, static_cast<uint8_t>(0x20 | t.key_bit));
+        drums.writeRegister(0xBD, static_cast<uint8_t>(0x20 | t.keyBit));
         const auto drum = render(drums, 4096);
         ASSERT_GT(rms(reference), 500.0);
         for (size_t i = 0; i < drum.size(); ++i) {
@@ -296,16 +296,17 @@ TEST(Opl2Reset, SilencesAndClearsEveryRegister) {
     EXPECT_EQ(chip.status(), 0) << "timers stopped";
 }
 
-// The silent fast path must not change what comes out: a chip that goes silent between notes
-// plays exactly as one that is kept busy by a channel that never leaves full attenuation.
+// The shortcut for quiet operators (72 dB down or more: only their sign is left) must not change
+// what comes out: a chip that goes silent between notes plays exactly as one that is kept busy
+// by a channel that never leaves full attenuation.
 TEST(Opl2Silence, FastPathGivesTheSameOutput) {
-    auto play = [](bool keep_busy) {
+    auto play = [](bool keepBusy) {
         vpc::Opl2Chip chip;
         chip.writeRegister(0x01, 0x20);
         chip.writeRegister(0xBD, 0xC0);
         writeFrequency(chip, 7, 0x201, 2, false);
         writeFrequency(chip, 8, 0x157, 2, false);
-        if (keep_busy) {
+        if (keepBusy) {
             // Keyed at attack rate 0 and F-number 0: never leaves full attenuation, and its
             // phase stays at 0, where a silent operator gives 0.
             OperatorFields stuck;
@@ -315,7 +316,7 @@ TEST(Opl2Silence, FastPathGivesTheSameOutput) {
             writeFrequency(chip, 5, 0, 3, true);
         }
         OperatorFields mod;
-        mod.total_level = 10;
+        mod.totalLevel = 10;
         mod.release = 12;
         mod.vibrato = true;
         mod.wave = 1;
@@ -336,7 +337,7 @@ TEST(Opl2Silence, FastPathGivesTheSameOutput) {
         }
         // The hi-hat alone: its phase mixes in the cymbal operator's, which has run freely (never
         // keyed, so never reset) since power-on.
-        const bool silent_before_drums = chip.silent();
+        const bool silentBeforeDrums = chip.silent();
         OperatorFields hat;
         hat.release = 13;
         writeOperator(chip, 0x11, hat);
@@ -346,12 +347,12 @@ TEST(Opl2Silence, FastPathGivesTheSameOutput) {
         auto tail = render(chip, 2000);
         out.insert(out.end(), drum.begin(), drum.end());
         out.insert(out.end(), tail.begin(), tail.end());
-        return std::make_pair(out, silent_before_drums);
+        return std::make_pair(out, silentBeforeDrums);
     };
-    const auto [quiet, went_silent] = play(false);
-    const auto [busy, stayed_busy] = play(true);
-    EXPECT_TRUE(went_silent);
-    EXPECT_FALSE(stayed_busy);
+    const auto [quiet, wentSilent] = play(false);
+    const auto [busy, stayedBusy] = play(true);
+    EXPECT_TRUE(wentSilent);
+    EXPECT_FALSE(stayedBusy);
     EXPECT_EQ(quiet, busy);
 }
 
@@ -365,19 +366,19 @@ class Opl2Timer : public ::testing::TestWithParam<TimerCase> {};
 
 TEST_P(Opl2Timer, FlagRisesAtOverflowUnlessMasked) {
     const TimerCase c = GetParam();
-    const int per_count = c.timer == 1 ? 4 : 16;
+    const int perCount = c.timer == 1 ? 4 : 16;
     const uint8_t start = c.timer == 1 ? 0x01 : 0x02;
     const uint8_t mask = c.timer == 1 ? 0x40 : 0x20;
     const uint8_t flag = c.timer == 1 ? 0x40 : 0x20;
-    const int overflow = (256 - c.preset) * per_count;
+    const int overflow = (256 - c.preset) * perCount;
 
     vpc::Opl2Chip chip;
     render(chip, 7);  // start off the timers' count boundary
     chip.writeRegister(c.timer == 1 ? 0x02 : 0x03, c.preset);
     chip.writeRegister(0x04, start);
-    render(chip, size_t(overflow - per_count));
+    render(chip, size_t(overflow - perCount));
     EXPECT_EQ(chip.status(), 0) << "not yet";
-    render(chip, size_t(per_count));
+    render(chip, size_t(perCount));
     EXPECT_EQ(chip.status(), 0x80 | flag);
     chip.writeRegister(0x04, 0x80);
     EXPECT_EQ(chip.status(), 0) << "cleared";

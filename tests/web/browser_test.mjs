@@ -227,28 +227,22 @@ async function deterministic() {
   }
 }
 
-// The canvas inside the picture's rectangle as a PNG file, and whether all around it is black.
-async function grabCanvas(page, file) {
+// What the page shows in the picture's rectangle, as a PNG file (a screenshot: the browser's
+// own scaling of the canvas), and where the canvas stands.
+async function grabPicture(page, file) {
   const got = await page.evaluate(() => {
     const c = document.getElementById('display');
-    const r = window.dialtonePictureRect(c.width, c.height);
-    const all = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-    let outsideLit = 0;
-    for (let y = 0; y < c.height; y++) {
-      for (let x = 0; x < c.width; x++) {
-        if (x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height) continue;
-        const i = (y * c.width + x) * 4;
-        if (all[i] || all[i + 1] || all[i + 2]) outsideLit++;
-      }
-    }
-    const crop = document.createElement('canvas');
-    crop.width = r.width;
-    crop.height = r.height;
-    crop.getContext('2d').drawImage(c, r.x, r.y, r.width, r.height, 0, 0, r.width, r.height);
-    return {t_us: window.dialtone.shown.t_us, rect: r, size: [c.width, c.height], outsideLit,
-            png: crop.toDataURL('image/png').split(',')[1]};
+    const box = c.getBoundingClientRect();
+    const dpr = devicePixelRatio;
+    return {t_us: window.dialtone.shown.t_us, dpr,
+            box: {x: box.x * dpr, y: box.y * dpr, width: box.width * dpr, height: box.height * dpr},
+            want: window.dialtonePictureRect(innerWidth * dpr, innerHeight * dpr),
+            rendering: getComputedStyle(c).imageRendering,
+            around: getComputedStyle(document.getElementById('screen')).backgroundColor};
   });
-  fs.writeFileSync(file, Buffer.from(got.png, 'base64'));
+  await page.screenshot({path: file, clip: {x: got.box.x / got.dpr, y: got.box.y / got.dpr,
+                                            width: got.box.width / got.dpr,
+                                            height: got.box.height / got.dpr}});
   return got;
 }
 function pictureMatches(what, shot, reference) {
@@ -314,12 +308,13 @@ async function realtime() {
 
   await page.waitForFunction(() => window.dialtone.shown.t_us >= 4000000, null,
                              {timeout: 20000, polling: 10});
-  const at4 = await grabCanvas(page, path.join(work, 'at4.png'));
+  const at4 = await grabPicture(page, path.join(work, 'at4.png'));
   const wall4 = (performance.now() - clickAt) / 1000;
-  check(at4.rect.width === 960 && at4.rect.height === 720 && at4.outsideLit === 0,
-        'the picture is 4:3 at the largest whole scale, black around it',
-        `canvas ${at4.size}, picture ${JSON.stringify(at4.rect)}, ${at4.outsideLit} lit ` +
-        'pixels outside');
+  check(JSON.stringify(at4.box) === JSON.stringify({x: 20, y: 40, width: 960, height: 720}) &&
+        JSON.stringify(at4.want) === JSON.stringify(at4.box) &&
+        at4.rendering === 'pixelated' && at4.around === 'rgb(0, 0, 0)',
+        'the picture is 4:3 at the largest whole scale, nearest pixel, black around it',
+        `in 1000 x 800: picture at ${JSON.stringify(at4.box)}, ${at4.rendering}, ${at4.around}`);
   pictureMatches(`the canvas at ${(at4.t_us / 1e6).toFixed(3)} s of virtual time (${
                  wall4.toFixed(2)} s after the click) is the native frame of that moment`,
                  path.join(work, 'at4.png'), frameAt(frames, at4.t_us / 1e6));
@@ -361,11 +356,10 @@ async function realtime() {
         `${end.sound.starved} times`);
 
   await page.waitForTimeout(300);
-  const finalShot = await grabCanvas(page, path.join(work, 'end.png'));
+  await grabPicture(page, path.join(work, 'end.png'));
   pictureMatches('the exit screen stays on the canvas', path.join(work, 'end.png'),
                  frameAt(frames, 1e6));
   check(await page.isVisible('#again'), 'a "play again" button is shown', '');
-  void finalShot;
   await page.close();
 
   // Space in the final wait of a show whose last clip plays on for seconds.
@@ -443,15 +437,9 @@ async function packs() {
   check(shown.visible && shown.message === want('my-show.pack'),
         'a broken pack dropped on the page shows the message dialtone --pack gives',
         JSON.stringify(shown.message));
-  const lit = await page.evaluate(() => {
-    const c = document.getElementById('display');
-    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-    let n = 0;
-    for (let i = 0; i < d.length; i += 4) n += d[i] || d[i + 1] || d[i + 2] ? 1 : 0;
-    return n;
-  });
-  check(shown.frames === 0 && lit === 0, 'and nothing of the show stays on the canvas',
-        `${shown.frames} frames, ${lit} lit pixels`);
+  const canvasShown = await page.isVisible('#display');
+  check(shown.frames === 0 && !canvasShown, 'and nothing of the show stays on the page',
+        `${shown.frames} frames, canvas ${canvasShown ? 'shown' : 'hidden'}`);
   await page.waitForTimeout(500);
   const later = await page.evaluate(() => window.dialtone.sound.received);
   check(later === shown.sound, 'and no sound follows', `${shown.sound} then ${later} samples`);

@@ -6,7 +6,9 @@ namespace frontends {
 
 double WallClockPacer::waitBefore(vpc::Time t, double now_ms, std::optional<double> soundAhead_ms) {
     if (soundAhead_ms) {
-        const double wait_ms = std::max(0.0, *soundAhead_ms - kLead_ms);
+        if (*soundAhead_ms > kLeadHigh_ms) resting_ = true;
+        const double wait_ms = resting_ ? std::max(0.0, *soundAhead_ms - kLeadLow_ms) : 0.0;
+        if (wait_ms == 0) resting_ = false;
         // The wall clock follows the sound's, so that a sound output that stops leaves the show
         // at the pace it had.
         started_ = true;
@@ -14,9 +16,10 @@ double WallClockPacer::waitBefore(vpc::Time t, double now_ms, std::optional<doub
         virtualStart_ = t;
         return wait_ms;
     }
+    resting_ = false;
     if (!started_ || t < virtualStart_) {
         started_ = true;
-        wallStart_ms_ = now_ms - (soundOutput_ ? kLead_ms : 0);
+        wallStart_ms_ = now_ms - (soundOutput_ ? kLeadHigh_ms : 0);
         virtualStart_ = t;
         return 0;
     }

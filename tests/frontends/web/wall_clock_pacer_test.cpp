@@ -1,4 +1,4 @@
-// How the web page's machine keeps to real time: behind the sound output by a lead while it
+// How the web page's machine keeps to real time: ahead of the sound output by a lead while it
 // plays, else to the wall clock, never hurrying after a stall.
 #include "frontends/web/wall_clock_pacer.h"
 
@@ -12,14 +12,17 @@ vpc::Time frames(int n) {
     return vpc::fromMicroseconds(uint64_t(n * kFrame_ms * 1000));
 }
 
-TEST(WallClockPacer, WhileTheSoundPlaysTheMachineStaysALeadAheadOfIt) {
+TEST(WallClockPacer, WhileTheSoundPlaysTheMachineRunsAheadThenRestsToTheLowLead) {
     struct Case {
         double ahead_ms, wait_ms;
     };
-    const Case cases[] = {{0, 0}, {50, 0}, {80, 0}, {81, 1}, {200, 120}};
-    for (const Case& c : cases) {
+    // Each row follows the last on one pacer: it runs up to the high lead, then rests down to
+    // the low one, and only then runs again.
+    const Case steps[] = {{0, 0},  {50, 0}, {119, 0}, {121, 61}, {100, 40},
+                          {61, 1}, {60, 0}, {75, 0},  {110, 0},  {130, 70}};
+    WallClockPacer pacer(true);
+    for (const Case& c : steps) {
         SCOPED_TRACE(c.ahead_ms);
-        WallClockPacer pacer(true);
         EXPECT_DOUBLE_EQ(pacer.waitBefore(frames(10), 1000, c.ahead_ms), c.wait_ms);
     }
 }
@@ -40,16 +43,16 @@ TEST(WallClockPacer, WithoutSoundItKeepsToTheWallClockAndCarriesOnAfterAStall) {
 TEST(WallClockPacer, ASoundOutputGetsItsLeadFromTheStart) {
     WallClockPacer pacer(true);
     EXPECT_EQ(pacer.waitBefore(frames(0), 1000, std::nullopt), 0);
-    // Frames up to the lead run at once, the next waits.
-    EXPECT_EQ(pacer.waitBefore(frames(5), 1000, std::nullopt), 0);
-    EXPECT_NEAR(pacer.waitBefore(frames(6), 1000, std::nullopt), 6 * kFrame_ms - 80, 0.01);
+    // Frames up to the high lead run at once, the next waits.
+    EXPECT_EQ(pacer.waitBefore(frames(8), 1000, std::nullopt), 0);
+    EXPECT_NEAR(pacer.waitBefore(frames(9), 1000, std::nullopt), 9 * kFrame_ms - 120, 0.01);
 }
 
 TEST(WallClockPacer, WhenTheSoundStopsReportingTheShowKeepsItsPace) {
     WallClockPacer pacer(true);
-    EXPECT_DOUBLE_EQ(pacer.waitBefore(frames(100), 5000, 100.0), 20);
+    EXPECT_DOUBLE_EQ(pacer.waitBefore(frames(100), 5000, 140.0), 80);
     // The output falls silent: the next frame is due a frame after the last one was.
-    EXPECT_NEAR(pacer.waitBefore(frames(101), 5020, std::nullopt), kFrame_ms, 0.01);
+    EXPECT_NEAR(pacer.waitBefore(frames(101), 5080, std::nullopt), kFrame_ms, 0.01);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The page's sound output: an AudioWorklet that plays the samples the machine's worker sends it
-// (mono, already at the context's rate), the same on every output channel. It tells the worker
+// (mono, already at the context's rate; the output's one channel is spread to the speakers). It tells the worker
 // how much it has played, counting only the samples it had: when the worker falls behind, the
 // output goes quiet rather than the show skipping ahead. It tells the page what it received (the
 // loudness of every 50 ms of the stream, by the stream's own time) and how often it ran dry.
@@ -92,12 +92,11 @@ class DialtoneOutput extends AudioWorkletProcessor {
     }
     this.queued -= i;
     this.played += i;
-    for (let c = 1; c < out.length; c++) out[c].set(first);
     ++this.quanta;
-    if (this.quanta % 8 === 0 && this.source && (this.streaming || this.queued > 0)) {
+    if (this.quanta % 16 === 0 && this.source && (this.streaming || this.queued > 0)) {
       this.source.postMessage({type: 'played', played: this.played, queued: this.queued});
     }
-    if (this.quanta % 64 === 0 && this.streaming) this.report();
+    if (this.quanta % 128 === 0 && this.streaming) this.report();
     return true;
   }
 

@@ -1,6 +1,6 @@
 // The show in a web page: the virtual PC runs in a worker (dialtone-worker.js); this draws its
 // display on the canvas (4:3, the largest whole multiple of 320 x 240 that fits, black around
-// it, no smoothing), plays its sound through an AudioWorklet (dialtone-audio.js), sends the keys
+// it, no smoothing: the browser scales the display's own pixels), plays its sound through an AudioWorklet (dialtone-audio.js), sends the keys
 // to it, and loads and checks the show pack.
 //
 // The address takes ?pack=URL (else show.pack beside the page), ?clock=HH:MM:SS.hh,
@@ -10,7 +10,8 @@
 //
 // window.dialtone tells what the page is doing (for people and for the browser tests):
 //   state    loading | ready | playing | ended | error
-//   title, message, shown {t_us, mode, frames}, ended {end, code, t_us}, trace (JSON Lines),
+//   title, message, shown {t_us, mode, frames}, ended {end, code, t_us, run_ms (the run's wall
+//   time)}, trace (JSON Lines),
 //   sound {rate, received, played, starved, envelope: [[rms, peak] per 50 ms received]}
 (() => {
   'use strict';
@@ -30,8 +31,6 @@
   const screen = $('screen');
   const canvas = $('display');
   const context = canvas.getContext('2d', {alpha: false});
-  const picture = document.createElement('canvas');  // the display at its own size
-  const pictureContext = picture.getContext('2d');
 
   let packReady = false;
   let started = false;  // the show was started once (the browser then allows sound)
@@ -60,9 +59,7 @@
     // Nothing of an earlier show stays on the page: only the message.
     ++runId;
     running = false;
-    latest = null;
-    status.shown = {t_us: -1, mode: -1, frames: 0};
-    queueDraw();
+    clearPicture();
     status.state = 'error';
     status.message = message;
     $('message-text').textContent = message;
@@ -85,40 +82,49 @@
   }
   window.dialtonePictureRect = pictureRect;
 
+  // The canvas holds the display at its own size (320 x 200, or 720 x 400 in text mode) and is
+  // scaled by the browser to the picture's rectangle, nearest pixel: only a changed picture
+  // costs anything.
   let latest = null;  // the newest frame not yet drawn
   let drawQueued = false;
+  function place() {
+    const dpr = devicePixelRatio;
+    const r = pictureRect(Math.round(screen.clientWidth * dpr),
+                          Math.round(screen.clientHeight * dpr));
+    canvas.style.left = r.x / dpr + 'px';
+    canvas.style.top = r.y / dpr + 'px';
+    canvas.style.width = r.width / dpr + 'px';
+    canvas.style.height = r.height / dpr + 'px';
+    // "Play again" goes in the black below the picture when it fits there, else over its foot.
+    const again = $('again');
+    const below = screen.clientHeight - (r.y + r.height) / dpr;
+    again.style.bottom = Math.max(8, (below - (again.offsetHeight || 36)) / 2) + 'px';
+  }
   function draw() {
     drawQueued = false;
-    const w = Math.max(1, Math.round(canvas.clientWidth * devicePixelRatio));
-    const h = Math.max(1, Math.round(canvas.clientHeight * devicePixelRatio));
-    if (canvas.width !== w || canvas.height !== h) {
-      canvas.width = w;
-      canvas.height = h;
+    if (!latest) return;
+    const f = latest;
+    latest = null;
+    if (canvas.width !== f.width || canvas.height !== f.height) {
+      canvas.width = f.width;
+      canvas.height = f.height;
     }
-    if (latest) {
-      const f = latest;
-      latest = null;
-      if (picture.width !== f.width || picture.height !== f.height) {
-        picture.width = f.width;
-        picture.height = f.height;
-      }
-      pictureContext.putImageData(
-          new ImageData(new Uint8ClampedArray(f.rgba), f.width, f.height), 0, 0);
-      status.shown = {t_us: f.t_us, mode: f.mode, frames: status.shown.frames + 1};
-    }
-    context.fillStyle = '#000';
-    context.fillRect(0, 0, w, h);
-    if (status.shown.frames === 0) return;
-    const r = pictureRect(w, h);
-    context.imageSmoothingEnabled = false;
-    context.drawImage(picture, r.x, r.y, r.width, r.height);
+    context.putImageData(new ImageData(new Uint8ClampedArray(f.rgba), f.width, f.height), 0, 0);
+    canvas.hidden = false;
+    status.shown = {t_us: f.t_us, mode: f.mode, frames: status.shown.frames + 1};
   }
   function queueDraw() {
     if (drawQueued) return;
     drawQueued = true;
     requestAnimationFrame(draw);
   }
-  new ResizeObserver(queueDraw).observe(canvas);
+  function clearPicture() {
+    latest = null;
+    canvas.hidden = true;
+    status.shown = {t_us: -1, mode: -1, frames: 0};
+  }
+  new ResizeObserver(place).observe(screen);
+  place();
 
   // ---- the machine's worker ------------------------------------------------------------------
 
@@ -235,7 +241,7 @@
       await ctx.audioWorklet.addModule(
           embedded ? 'data:text/javascript;base64,' + embedded['dialtone-audio.js']
                    : fileUrl('dialtone-audio.js'));
-      const node = new AudioWorkletNode(ctx, 'dialtone-output', {outputChannelCount: [2]});
+      const node = new AudioWorkletNode(ctx, 'dialtone-output', {outputChannelCount: [1]});
       node.port.onmessage = (e) => {
         const s = e.data;
         status.sound.rate = s.rate;
@@ -275,7 +281,7 @@
   function onEnded(m) {
     running = false;
     status.trace = m.trace;
-    status.ended = {end: m.end, code: m.code, t_us: m.t_us};
+    status.ended = {end: m.end, code: m.code, t_us: m.t_us, run_ms: m.run_ms};
     if (m.end === 1) return;  // switched off by the page (a new pack, play again)
     if (m.end === 2) {
       fail('The show had not ended after 3600 virtual seconds.');
@@ -287,6 +293,7 @@
     }
     status.state = 'ended';
     $('again').hidden = false;
+    place();
     // Nothing more to hear: the sound output rests until the next run.
     if (audio && !virtualTime) audio.context.suspend();
   }
@@ -316,7 +323,7 @@
     toggleFullscreen();
     e.currentTarget.blur();
   });
-  canvas.addEventListener('dblclick', toggleFullscreen);
+  screen.addEventListener('dblclick', toggleFullscreen);
 
   window.addEventListener('keydown', (e) => {
     if (e.code === 'F11') {

@@ -6,7 +6,7 @@
 //                  configure {clock, profile, nosb, hostHundredths},
 //                  run {id, realTime, soundPort, soundRate}, key {code, key, shift}, stop
 // To the page:     ready, fatal {message}, pack {ok, title, message}, configured {message},
-//                  frame {run, width, height, rgba, t_us, mode}, ended {run, end, code, t_us, trace}
+//                  frame {run, width, height, rgba, t_us, mode}, ended {run, end, code, t_us, run_ms, trace}
 'use strict';
 
 let machine = null;  // the emscripten module
@@ -15,6 +15,7 @@ const waiting = [];  // commands that came while a run was going
 const keys = [];
 let stopAsked = false;
 let runId = 0;  // the page's number of the current run, on everything the run sends
+let runStartedAt = 0;
 // The sound output: the worklet's port, its rate, the samples sent and the worklet's reports.
 let sound = null;
 // Messages to the page held back until the sound of their moment is heard.
@@ -80,7 +81,8 @@ self.dialtoneHost = {
   runEnded(end, code, t_us) {
     const trace = machine.FS.readFile('/run.jsonl', {encoding: 'utf8'});
     if (sound) sound.port.postMessage({type: 'end'});
-    postAt({type: 'ended', run: runId, end, code, t_us, trace}, sound ? sound.sent : 0);
+    const run_ms = performance.now() - runStartedAt;
+    postAt({type: 'ended', run: runId, end, code, t_us, run_ms, trace}, sound ? sound.sent : 0);
   },
 };
 
@@ -136,6 +138,7 @@ async function run(m) {
     };
     sound.port.postMessage({type: 'reset'});
   }
+  runStartedAt = performance.now();
   try {
     await machine.ccall('dtRun', null, ['number', 'number'],
                         [m.realTime ? 1 : 0, sound ? sound.rate : 0], {async: true});

@@ -32,7 +32,7 @@ EM_JS(double, dt_sound_ahead_ms, (), { return self.dialtoneHost.soundAhead(); })
 namespace frontends {
 namespace {
 
-constexpr double kVirtualPostInterval_ms = 16;
+constexpr double kVirtualPostInterval_ms = 50;
 constexpr int kBlinkFrames = 16;  // the text cursor changes every 16 display frames
 
 }  // namespace
@@ -43,19 +43,18 @@ WebSink::WebSink(bool realTime, uint32_t outputRate_hz)
 }
 
 void WebSink::post(const vpc::Machine& machine, uint64_t frame, vpc::Time t) {
-    renderDisplay(machine, frame, image_);
-    const size_t pixels = size_t(image_.width) * image_.height;
-    rgba_.resize(pixels * 4);
-    const uint8_t* in = image_.rgb.data();
-    uint8_t* out = rgba_.data();
-    for (size_t i = 0; i < pixels; ++i, in += 3, out += 4) {
-        out[0] = in[0];
-        out[1] = in[1];
-        out[2] = in[2];
-        out[3] = 255;
+    displayIndexed(machine, frame, image_);
+    // RGBA through a table of the 256 colours, as the canvas takes it (byte order R, G, B, A).
+    uint32_t colour[256];
+    for (int i = 0; i < 256; ++i) {
+        const uint8_t* c = &image_.palette[size_t(i) * 3];
+        colour[i] = uint32_t(c[0]) | uint32_t(c[1]) << 8 | uint32_t(c[2]) << 16 | 0xFF000000u;
     }
-    dt_post_frame(rgba_.data(), image_.width, image_.height, double(vpc::toMicroseconds(t)),
-                  machine.vga().mode(), double(soundPosted_));
+    const size_t pixels = size_t(image_.width) * image_.height;
+    rgba_.resize(pixels);
+    for (size_t i = 0; i < pixels; ++i) rgba_[i] = colour[image_.index[i]];
+    dt_post_frame(reinterpret_cast<const uint8_t*>(rgba_.data()), image_.width, image_.height,
+                  double(vpc::toMicroseconds(t)), machine.vga().mode(), double(soundPosted_));
     lastPost_ms_ = emscripten_get_now();
     unposted_ = false;
 }
@@ -80,8 +79,8 @@ void WebSink::waitForTheClock(vpc::Time t) {
         const double wait_ms = pacer_.waitBefore(
             t, emscripten_get_now(), ahead_ms >= 0 ? std::optional(ahead_ms) : std::nullopt);
         if (wait_ms <= 0) return;
-        // Short steps, so that a stalled sound output is noticed and the wall clock takes over.
-        emscripten_sleep(unsigned(std::clamp(std::ceil(wait_ms), 1.0, 20.0)));
+        // Steps short enough that a stalled sound output is noticed and the wall clock takes over.
+        emscripten_sleep(unsigned(std::clamp(std::ceil(wait_ms), 1.0, 50.0)));
         if (dt_stop_requested()) throw vpc::PowerOff{};
     }
 }

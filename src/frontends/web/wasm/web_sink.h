@@ -20,8 +20,8 @@ namespace frontends {
 
 class WebSink : public vpc::FrameSink, public vpc::AudioSink {
   public:
-    // `realTime` false: virtual time as fast as the host allows, no sound, pictures at most
-    // about 60 a second. `outputRate_hz` 0: no sound output.
+    // `realTime` false: virtual time as fast as the host allows, no sound, a picture at most
+    // every 50 ms. `outputRate_hz` 0: no sound output.
     WebSink(bool realTime, uint32_t outputRate_hz);
 
     void present(vpc::Machine& machine, uint64_t frame, vpc::Time t, bool changed) override;
@@ -39,8 +39,8 @@ class WebSink : public vpc::FrameSink, public vpc::AudioSink {
     std::optional<SincResampler> resampler_;
     std::vector<float> sound_;
     uint64_t soundPosted_ = 0;  // output samples handed to the page
-    RgbImage image_;
-    std::vector<uint8_t> rgba_;
+    IndexedImage image_;
+    std::vector<uint32_t> rgba_;
     WallClockPacer pacer_;
     bool unposted_ = false;  // a changed picture not yet sent (virtual time)
     double lastPost_ms_ = -1e9;

@@ -1,65 +1,15 @@
 #include "vpc/devices/opl2/opl2_chip.h"
 
+#include "vpc/devices/opl2/opl2_tables.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace vpc {
 
+using namespace opl2;
+
 namespace {
-
-// The chip's two ROMs. The sine ROM holds a quarter wave as attenuation: -log2(sin x) in units
-// of 1/256 (so 256 is 6.02 dB). The exponent ROM turns the fractional part of an attenuation
-// back into a linear 10-bit mantissa, 2^(i/256) - 1; the whole part shifts it down.
-std::array<uint16_t, 256> buildLogSine() {
-    std::array<uint16_t, 256> table{};
-    const double pi = std::acos(-1.0);
-    for (int i = 0; i < 256; ++i) {
-        const double s = std::sin((2.0 * i + 1.0) * pi / 1024.0);
-        table[i] = static_cast<uint16_t>(std::lround(-std::log2(s) * 256.0));
-    }
-    return table;
-}
-
-std::array<uint16_t, 256> buildExponent() {
-    std::array<uint16_t, 256> table{};
-    for (int i = 0; i < 256; ++i) {
-        table[i] = static_cast<uint16_t>(std::lround((std::exp2(i / 256.0) - 1.0) * 1024.0));
-    }
-    return table;
-}
-
-const std::array<uint16_t, 256> kLogSine = buildLogSine();
-const std::array<uint16_t, 256> kExponent = buildExponent();
-
-// The four waveforms over a whole cycle, read through the sine ROM: bit 15 is the sign, the rest
-// the attenuation of the sine ROM (0x0C00 where a waveform is silent, enough to shift any level
-// to 0).
-constexpr uint16_t kSilentLevel = 0x0C00;
-std::array<std::array<uint16_t, 1024>, 4> buildWaves() {
-    std::array<std::array<uint16_t, 1024>, 4> waves{};
-    for (uint32_t i = 0; i < 1024; ++i) {
-        const bool second_half = (i & 0x200) != 0;
-        const bool falling_quarter = (i & 0x100) != 0;
-        const uint16_t level = kLogSine[falling_quarter ? (~i & 0xFF) : (i & 0xFF)];
-        waves[0][i] = static_cast<uint16_t>(level | (second_half ? 0x8000 : 0));
-        waves[1][i] = second_half ? kSilentLevel : level;
-        waves[2][i] = level;
-        waves[3][i] = falling_quarter ? kSilentLevel : level;
-    }
-    return waves;
-}
-const std::array<std::array<uint16_t, 1024>, 4> kWaves = buildWaves();
-
-// The exponent ROM as the output stage reads it: indexed by the fraction of an attenuation,
-// giving the 13-bit magnitude before the whole part shifts it down.
-std::array<uint16_t, 256> buildMagnitudes() {
-    std::array<uint16_t, 256> table{};
-    for (int i = 0; i < 256; ++i) {
-        table[i] = static_cast<uint16_t>((kExponent[255 - i] | 0x400) << 1);
-    }
-    return table;
-}
-const std::array<uint16_t, 256> kMagnitude = buildMagnitudes();
 
 // Frequency multiplier, doubled so that setting 0 (one half) stays an integer.
 constexpr uint8_t kMultiplierTimesTwo[16] = {1,  2,  4,  6,  8,  10, 12, 14,
@@ -85,14 +35,7 @@ constexpr uint8_t kRatePattern[4][8] = {
 // Vibrato: eight positions of a triangle, in quarters of the F-number's top three bits.
 constexpr int8_t kVibratoShape[8] = {0, 2, 4, 2, 0, -2, -4, -2};
 
-// Rhythm-mode operators (numbers 0-17) and their key bits in register 0xBD.
-constexpr int kBassDrumModulator = 12;  // offset 0x10
-constexpr int kBassDrumCarrier = 15;    // offset 0x13
-constexpr int kHiHat = 13;              // offset 0x11
-constexpr int kSnareDrum = 16;          // offset 0x14
-constexpr int kTomTom = 14;             // offset 0x12
-constexpr int kCymbal = 17;             // offset 0x15
-
+// The rhythm-mode key bits in register 0xBD.
 uint8_t rhythmKeyBit(int op) {
     switch (op) {
         case kBassDrumModulator:
@@ -110,9 +53,6 @@ uint8_t rhythmKeyBit(int op) {
             return 0;
     }
 }
-
-// The modulator of each channel (its carrier is the operator three further on).
-constexpr int kModulatorOf[9] = {0, 1, 2, 6, 7, 8, 12, 13, 14};
 
 // Operator number to register offset: six operators in each group of eight offsets.
 constexpr uint8_t offsetOfOperator(int op) {
@@ -154,7 +94,7 @@ void Opl2Chip::reset() {
     timer2_ = Timer{};
     clocks_ = Clocks{};
     status_ = 0;
-    active_operators_ = 0;
+    activeOperators_ = 0;
     for (int op = 0; op < kOperatorCount; ++op) refreshOperator(op);
 }
 
@@ -165,7 +105,7 @@ uint16_t Opl2Chip::envelopeAttenuation(uint8_t offset) const {
 
 Opl2Chip::EnvelopeStage Opl2Chip::envelopeStage(uint8_t offset) const {
     const int op = operatorOfOffset(offset);
-    return op < 0 ? EnvelopeStage::Release : ops_[op].stage;
+    return op < 0 ? EnvelopeStage::release : ops_[op].stage;
 }
 
 // ---- register writes -------------------------------------------------------------------------
@@ -186,6 +126,11 @@ void Opl2Chip::writeRegister(uint8_t reg, uint8_t value) {
     } else if ((reg >= 0x20 && reg < 0xA0) || reg >= 0xE0) {
         const int op = operatorOfOffset(reg & 0x1F);
         if (op >= 0) refreshOperator(op);
+    } else if (reg >= 0xC0 && reg <= 0xC8) {
+        Channel& c = channels_[reg - 0xC0];
+        const int feedback = (value >> 1) & 7;
+        c.feedbackShift = static_cast<uint8_t>(feedback ? 9 - feedback : 0);
+        c.additive = (value & 1) != 0;
     } else if (reg >= 0xA0 && reg <= 0xA8) {
         refreshChannel(reg - 0xA0);
     } else if (reg >= 0xB0 && reg <= 0xB8) {
@@ -222,22 +167,22 @@ void Opl2Chip::refreshOperator(int op) {
 
     const uint8_t r40 = operatorRegister(0x40, op);
     int attenuation = (r40 & 0x3F) << 2;  // total level: 0.75 dB = 4 envelope units
-    const int ksl_shift = kKeyScaleShift[r40 >> 6];
-    if (ksl_shift >= 0) {
+    const int kslShift = kKeyScaleShift[r40 >> 6];
+    if (kslShift >= 0) {
         const int ksl = kKeyScaleLevel[fnum >> 6] - 8 * (7 - block);
-        if (ksl > 0) attenuation += ksl << ksl_shift;
+        if (ksl > 0) attenuation += ksl << kslShift;
     }
-    o.base_attenuation = static_cast<uint16_t>(attenuation);
+    o.baseAttenuation = static_cast<uint16_t>(attenuation);
 
     const uint8_t sl = operatorRegister(0x80, op) >> 4;
-    o.sustain_level = static_cast<uint16_t>((sl == 15 ? 31 : sl) << 4);
-    o.tremolo_mask = (operatorRegister(0x20, op) & 0x80) ? 0xFFFF : 0;
+    o.sustainLevel = static_cast<uint16_t>((sl == 15 ? 31 : sl) << 4);
+    o.tremoloMask = (operatorRegister(0x20, op) & 0x80) ? 0xFFFF : 0;
     o.wave = (regs_[0x01] & 0x20) ? (operatorRegister(0xE0, op) & 0x03) : 0;
     refreshLevel(o);
     refreshPhaseStep(op);
     refreshRate(op);
-    if (o.stage == EnvelopeStage::Decay && o.attenuation >= o.sustain_level) {
-        setStage(op, EnvelopeStage::Sustain);
+    if (o.stage == EnvelopeStage::decay && o.attenuation >= o.sustainLevel) {
+        setStage(op, EnvelopeStage::sustain);
     }
 }
 
@@ -249,7 +194,7 @@ void Opl2Chip::refreshPhaseStep(int op) {
     if (r20 & 0x40) {
         // Vibrato swings the F-number by up to its top three bits (about 14 cents) or half that.
         const int top = fnum >> 7;
-        int delta = (kVibratoShape[clocks_.vibrato_position] * top) / 4;
+        int delta = (kVibratoShape[clocks_.vibratoPosition] * top) / 4;
         if (!(regs_[0xBD] & 0x40)) delta /= 2;
         fnum += delta;
     }
@@ -259,27 +204,27 @@ void Opl2Chip::refreshPhaseStep(int op) {
     const uint32_t shifted = (static_cast<uint32_t>(fnum) << channelBlock(channel)) >> 1;
     const uint32_t step = (shifted * kMultiplierTimesTwo[r20 & 0x0F]) >> 1;
     // Our counter is 32 bits a cycle: the chip's step sits in its top 19.
-    o.phase_step = step << 13;
+    o.phaseStep = step << 13;
 }
 
 void Opl2Chip::refreshRate(int op) {
     Operator& o = ops_[op];
     int setting = 0;
     switch (o.stage) {
-        case EnvelopeStage::Attack:
+        case EnvelopeStage::attack:
             setting = operatorRegister(0x60, op) >> 4;
             break;
-        case EnvelopeStage::Decay:
+        case EnvelopeStage::decay:
             setting = operatorRegister(0x60, op) & 0x0F;
             break;
-        case EnvelopeStage::Sustain:
+        case EnvelopeStage::sustain:
             setting = (operatorRegister(0x20, op) & 0x20) ? 0 : (operatorRegister(0x80, op) & 0x0F);
             break;
-        case EnvelopeStage::Release:
+        case EnvelopeStage::release:
             setting = operatorRegister(0x80, op) & 0x0F;
             break;
     }
-    o.env_pattern = 0;
+    o.envPattern = 0;
     if (setting == 0) {
         o.rate = 0;
         return;
@@ -289,29 +234,29 @@ void Opl2Chip::refreshRate(int op) {
     const int channel = channelOfOperator(op);
     const uint16_t fnum = channelFnumber(channel);
     const int split = (regs_[0x08] & 0x40) ? ((fnum >> 8) & 1) : ((fnum >> 9) & 1);
-    int key_scale = channelBlock(channel) * 2 + split;
-    if (!(operatorRegister(0x20, op) & 0x10)) key_scale >>= 2;
-    o.rate = static_cast<uint8_t>(std::min(63, setting * 4 + key_scale));
-    if (o.stage == EnvelopeStage::Attack && o.rate >= 60) {
+    int keyScale = channelBlock(channel) * 2 + split;
+    if (!(operatorRegister(0x20, op) & 0x10)) keyScale >>= 2;
+    o.rate = static_cast<uint8_t>(std::min(63, setting * 4 + keyScale));
+    if (o.stage == EnvelopeStage::attack && o.rate >= 60) {
         // Immediate: due on the next sample whatever the clock.
-        o.env_mask = 0;
-        o.env_shift = 0;
-        o.env_pattern = 0xFF;
-        o.env_step = 0;
+        o.envMask = 0;
+        o.envShift = 0;
+        o.envPattern = 0xFF;
+        o.envStep = 0;
         return;
     }
     const int period = o.rate >> 2;
-    o.env_shift = static_cast<uint8_t>(period < 12 ? 12 - period : 0);
-    o.env_mask = (1u << o.env_shift) - 1;
-    o.env_pattern = 0;
+    o.envShift = static_cast<uint8_t>(period < 12 ? 12 - period : 0);
+    o.envMask = (1u << o.envShift) - 1;
+    o.envPattern = 0;
     for (int i = 0; i < 8; ++i)
-        o.env_pattern |= static_cast<uint8_t>(kRatePattern[o.rate & 3][i] << i);
-    o.env_step = static_cast<uint8_t>(period <= 12 ? 1 : 1 << (period - 12));
+        o.envPattern |= static_cast<uint8_t>(kRatePattern[o.rate & 3][i] << i);
+    o.envStep = static_cast<uint8_t>(period <= 12 ? 1 : 1 << (period - 12));
     if (period == 15) {
         // Decay and release never move more than 4 units a sample: rates 60-63 all move by 4 on
         // every sample.
-        o.env_pattern = 0xFF;
-        o.env_step = 4;
+        o.envPattern = 0xFF;
+        o.envStep = 4;
     }
 }
 
@@ -335,17 +280,17 @@ void Opl2Chip::keyOn(int op) {
     // The envelope takes the key-on from the next sample: that sample still plays the old
     // attenuation, and the attack's first step (all of it at rates 60-63) is heard from the one
     // after.
-    setStage(op, EnvelopeStage::Attack);
+    setStage(op, EnvelopeStage::attack);
 }
 
 void Opl2Chip::keyOff(int op) {
     ops_[op].keyed = false;
-    setStage(op, EnvelopeStage::Release);
+    setStage(op, EnvelopeStage::release);
 }
 
 void Opl2Chip::updateActive(Operator& o) {
-    const bool active = !(o.stage == EnvelopeStage::Release && o.attenuation >= kMaxAttenuation);
-    active_operators_ += int(active) - int(o.active);
+    const bool active = !(o.stage == EnvelopeStage::release && o.attenuation >= kMaxAttenuation);
+    activeOperators_ += int(active) - int(o.active);
     o.active = active;
 }
 
@@ -359,182 +304,52 @@ void Opl2Chip::setStage(int op, EnvelopeStage stage) {
 // One due step of an operator's envelope (the caller has checked the rate's clock and pattern).
 void Opl2Chip::stepEnvelope(int op) {
     Operator& o = ops_[op];
-    if (o.stage == EnvelopeStage::Attack) {
+    if (o.stage == EnvelopeStage::attack) {
         if (o.rate >= 60) {
             o.attenuation = 0;
         } else {
             // Each step removes an eighth of the remaining attenuation (rounded up), so the level
             // rises fast at first and eases into full volume.
             const int a = o.attenuation;
-            const int next = a - (((a + 1) * o.env_step + 7) >> 3);
+            const int next = a - (((a + 1) * o.envStep + 7) >> 3);
             o.attenuation = static_cast<uint16_t>(std::max(next, 0));
         }
         refreshLevel(o);
         if (o.attenuation == 0) {
-            setStage(op, EnvelopeStage::Decay);
-            if (o.sustain_level == 0) setStage(op, EnvelopeStage::Sustain);
+            setStage(op, EnvelopeStage::decay);
+            if (o.sustainLevel == 0) setStage(op, EnvelopeStage::sustain);
         }
         return;
     }
     // Once the attenuation reaches 0x1F8 (its top six bits all set) it jumps to the maximum.
-    int next = o.attenuation + o.env_step;
+    int next = o.attenuation + o.envStep;
     if (next >= kJumpToSilence) next = kMaxAttenuation;
     o.attenuation = static_cast<uint16_t>(next);
     refreshLevel(o);
-    if (o.stage == EnvelopeStage::Decay && next >= o.sustain_level) {
-        setStage(op, EnvelopeStage::Sustain);
+    if (o.stage == EnvelopeStage::decay && next >= o.sustainLevel) {
+        setStage(op, EnvelopeStage::sustain);
     } else if (next == kMaxAttenuation) {
         updateActive(o);
     }
 }
 
-// ---- generation ------------------------------------------------------------------------------
-
-// One operator's output for a 10-bit phase, as a signed 13-bit value (+4084 to -4085). The
-// negative half is the one's complement of the magnitude, so a silent operator gives -1 there.
-inline int32_t Opl2Chip::operatorOutput(const Operator& op, uint32_t phase_index) const {
-    const uint32_t entry = kWaves[op.wave][phase_index & 0x3FF];
-    const uint32_t level = (entry & 0x7FFF) + op.level;
-    const int32_t magnitude = kMagnitude[level & 0xFF] >> (level >> 8);
-    const int32_t sign = -static_cast<int32_t>(entry >> 15);
-    return magnitude ^ sign;
-}
+// ---- levels --------------------------------------------------------------------------------
 
 void Opl2Chip::refreshTremolo() {
-    const int p = clocks_.tremolo_position;
+    const int p = clocks_.tremoloPosition;
     const int triangle = p < 105 ? p : 209 - p;  // 0-104
     // Deep: up to 26 units (4.875 dB); shallow: up to 6 units (1.125 dB).
-    clocks_.tremolo_attenuation = static_cast<uint16_t>(triangle >> ((regs_[0xBD] & 0x80) ? 2 : 4));
+    clocks_.tremoloAttenuation = static_cast<uint16_t>(triangle >> ((regs_[0xBD] & 0x80) ? 2 : 4));
     for (Operator& o : ops_) {
-        if (o.tremolo_mask) refreshLevel(o);
+        if (o.tremoloMask) refreshLevel(o);
     }
 }
 
 void Opl2Chip::refreshLevel(Operator& o) const {
     uint32_t attenuation =
-        o.attenuation + o.base_attenuation + (clocks_.tremolo_attenuation & o.tremolo_mask);
+        o.attenuation + o.baseAttenuation + (clocks_.tremoloAttenuation & o.tremoloMask);
     if (attenuation > kMaxAttenuation) attenuation = kMaxAttenuation;
     o.level = static_cast<uint16_t>(attenuation << 3);
-}
-
-inline void Opl2Chip::stepClocks() {
-    ++clocks_.envelope;
-    ++clocks_.samples;
-    if ((clocks_.samples & 63) == 0) {
-        clocks_.tremolo_position = static_cast<uint16_t>((clocks_.tremolo_position + 1) % 210);
-        refreshTremolo();
-    }
-    if ((clocks_.samples & 1023) == 0) {
-        clocks_.vibrato_position = static_cast<uint8_t>((clocks_.vibrato_position + 1) & 7);
-        for (int op = 0; op < kOperatorCount; ++op) {
-            if (operatorRegister(0x20, op) & 0x40) refreshPhaseStep(op);
-        }
-    }
-    // Noise: a 23-bit maximal-length shift register (x^23 + x^5 + 1), stepped every sample.
-    const uint32_t n = clocks_.noise;
-    const uint32_t bit = ((n >> 22) ^ (n >> 4)) & 1;
-    clocks_.noise = ((n << 1) | bit) & 0x7FFFFF;
-    stepTimers();
-}
-
-inline void Opl2Chip::stepTimers() {
-    // Timer 1 counts every 4 samples (80.5 us), timer 2 every 16 (321.8 us).
-    if (timer1_.running && (clocks_.samples & 3) == 0) {
-        if (++timer1_.counter == 0) {
-            timer1_.counter = regs_[0x02];
-            if (!(regs_[0x04] & 0x40)) status_ |= 0xC0;
-        }
-    }
-    if (timer2_.running && (clocks_.samples & 15) == 0) {
-        if (++timer2_.counter == 0) {
-            timer2_.counter = regs_[0x03];
-            if (!(regs_[0x04] & 0x20)) status_ |= 0xA0;
-        }
-    }
-}
-
-int16_t Opl2Chip::generateSample() {
-    int32_t mix = 0;
-    const bool rhythm = rhythmMode();
-    const int melodic_channels = rhythm ? 6 : 9;
-    // Modulators first, then carriers: the channels' chains are independent, so the two passes
-    // let their table look-ups overlap. A silent operator is computed like any other: its
-    // output is 0 or -1.
-    int32_t mod_out[kChannelCount];
-    for (int ch = 0; ch < melodic_channels; ++ch) {
-        const Operator& mod = ops_[kModulatorOf[ch]];
-        const Channel& c = channels_[ch];
-        const int fb = (regs_[0xC0 + ch] >> 1) & 7;
-        const int32_t self = fb ? (c.feedback[0] + c.feedback[1]) >> (9 - fb) : 0;
-        mod_out[ch] = operatorOutput(mod, (mod.phase >> 22) + static_cast<uint32_t>(self));
-    }
-    for (int ch = 0; ch < melodic_channels; ++ch) {
-        const Operator& car = ops_[kModulatorOf[ch] + 3];
-        Channel& c = channels_[ch];
-        c.feedback[1] = c.feedback[0];
-        c.feedback[0] = mod_out[ch];
-        if (regs_[0xC0 + ch] & 1) {
-            mix += mod_out[ch] + operatorOutput(car, car.phase >> 22);
-        } else {
-            mix += operatorOutput(car, (car.phase >> 22) + static_cast<uint32_t>(mod_out[ch]));
-        }
-    }
-    const uint32_t cy = ops_[kCymbal].phase >> 22;
-    if (rhythm) {
-        // Bass drum: channel 6 as a two-operator voice (with connection 1 only the carrier is
-        // heard), doubled.
-        {
-            const Operator& mod = ops_[kBassDrumModulator];
-            const Operator& car = ops_[kBassDrumCarrier];
-            Channel& c = channels_[6];
-            const uint8_t rc0 = regs_[0xC6];
-            const int fb = (rc0 >> 1) & 7;
-            const int32_t self = fb ? (c.feedback[0] + c.feedback[1]) >> (9 - fb) : 0;
-            const int32_t bd_mod =
-                operatorOutput(mod, (mod.phase >> 22) + static_cast<uint32_t>(self));
-            c.feedback[1] = c.feedback[0];
-            c.feedback[0] = bd_mod;
-            const uint32_t drive = (rc0 & 1) ? 0 : static_cast<uint32_t>(bd_mod);
-            mix += 2 * operatorOutput(car, (car.phase >> 22) + drive);
-        }
-        const uint32_t hh = ops_[kHiHat].phase >> 22;
-        const uint32_t noise = clocks_.noise & 1;
-        // The metallic ring of hi-hat and cymbal: phase bits of both counters mixed. The hi-hat
-        // reads the cymbal's bits as they were on the previous sample.
-        const auto ring = [hh](uint32_t cymbal) {
-            return ((((hh >> 2) ^ (hh >> 7)) | ((hh >> 3) ^ (cymbal >> 5)) |
-                     ((cymbal >> 3) ^ (cymbal >> 5))) &
-                    1);
-        };
-        const uint32_t hh_ring = ring(clocks_.previous_cymbal_index);
-        const uint32_t cy_ring = ring(cy);
-        const uint32_t hh_phase = (hh_ring << 9) | ((hh_ring ^ noise) ? 0xD0u : 0x34u);
-        const uint32_t sd_bit = (hh >> 8) & 1;
-        const uint32_t sd_phase = (sd_bit << 9) | ((sd_bit ^ noise) << 8);
-        // With the ring bit the cymbal takes the sine an eighth of a cycle into the negative
-        // half (sin 45 degrees), without it the positive peak.
-        const uint32_t cy_phase = cy_ring ? 0x280u : 0x100u;
-        mix += 2 * operatorOutput(ops_[kHiHat], hh_phase);
-        mix += 2 * operatorOutput(ops_[kSnareDrum], sd_phase);
-        mix += 2 * operatorOutput(ops_[kTomTom], ops_[kTomTom].phase >> 22);
-        mix += 2 * operatorOutput(ops_[kCymbal], cy_phase);
-    }
-    clocks_.previous_cymbal_index = cy;
-    const uint32_t clock = clocks_.envelope;
-    for (int op = 0; op < kOperatorCount; ++op) {
-        Operator& o = ops_[op];
-        o.phase += o.phase_step;
-        if (o.active && (clock & o.env_mask) == 0 &&
-            ((o.env_pattern >> ((clock >> o.env_shift) & 7)) & 1)) {
-            stepEnvelope(op);
-        }
-    }
-    stepClocks();
-    return static_cast<int16_t>(std::clamp<int32_t>(mix, -32768, 32767));
-}
-
-void Opl2Chip::generate(int16_t* out, size_t n) {
-    for (size_t i = 0; i < n; ++i) out[i] = generateSample();
 }
 
 }  // namespace vpc

@@ -72,7 +72,7 @@ class Opl2Chip {
     // Decay, sustain and release jump to kMaxAttenuation once they reach this.
     static constexpr uint16_t kJumpToSilence = 0x1F8;
 
-    enum class EnvelopeStage : uint8_t { Attack, Decay, Sustain, Release };
+    enum class EnvelopeStage : uint8_t { attack, decay, sustain, release };
 
     Opl2Chip();
 
@@ -86,9 +86,9 @@ class Opl2Chip {
     int16_t generateSample();
     void generate(int16_t* out, size_t n);
 
-    // True when every operator is released at full attenuation: the output is then 0 until a key
-    // goes on (the counters still run).
-    bool silent() const { return active_operators_ == 0; }
+    // True when every operator is released at full attenuation: until a key goes on the output
+    // is then only the -1s of the operators in the negative half of their wave.
+    bool silent() const { return activeOperators_ == 0; }
 
     // The envelope of the operator at register offset `offset` (0x00-0x15): its attenuation in
     // units of 0.1875 dB before total level, key scale level and tremolo, and its stage.
@@ -103,27 +103,30 @@ class Opl2Chip {
         // Running state.
         uint32_t phase = 0;  // top 10 bits index one cycle of the waveform
         uint16_t attenuation = kMaxAttenuation;
-        EnvelopeStage stage = EnvelopeStage::Release;
+        EnvelopeStage stage = EnvelopeStage::release;
         bool keyed = false;
         // Cached from the register images.
-        uint32_t phase_step = 0;
-        uint16_t base_attenuation = 0;  // total level + key scale level, envelope units
-        uint16_t sustain_level = 0;
-        uint8_t wave = 0;           // the waveform actually played (0 while waveform select is off)
-        uint16_t tremolo_mask = 0;  // 0xFFFF when the tremolo bit is set
+        uint32_t phaseStep = 0;
+        uint16_t baseAttenuation = 0;  // total level + key scale level, envelope units
+        uint16_t sustainLevel = 0;
+        uint8_t wave = 0;          // the waveform actually played (0 while waveform select is off)
+        uint16_t tremoloMask = 0;  // 0xFFFF when the tremolo bit is set
         // Envelope + base + tremolo, capped at full attenuation, in sine-ROM units (x 8).
         uint16_t level = kMaxAttenuation << 3;
         uint8_t rate = 0;  // effective rate of the current stage, 0-63
         // When the envelope moves: on envelope clocks with the low `env_shift` bits clear, at
         // the sub-steps of `env_pattern` (bit i for sub-step i), by `env_step` units.
-        uint32_t env_mask = 0;
-        uint8_t env_shift = 0;
-        uint8_t env_pattern = 0;
-        uint8_t env_step = 0;
+        uint32_t envMask = 0;
+        uint8_t envShift = 0;
+        uint8_t envPattern = 0;
+        uint8_t envStep = 0;
         bool active = false;  // not released at full attenuation
     };
     struct Channel {
         int32_t feedback[2] = {0, 0};  // the modulator's last two outputs
+        // Cached from register 0xC0 + channel.
+        uint8_t feedbackShift = 0;  // 9 - feedback, or 0 for none
+        bool additive = false;      // connection 1
     };
     struct Timer {
         uint8_t counter = 0;
@@ -133,11 +136,11 @@ class Opl2Chip {
     struct Clocks {
         uint32_t envelope = 0;
         uint32_t samples = 0;
-        uint16_t tremolo_position = 0;  // 0-209, one step every 64 samples
-        uint8_t vibrato_position = 0;   // 0-7, one step every 1,024 samples
-        uint16_t tremolo_attenuation = 0;
-        uint32_t noise = 1;                  // 23-bit shift register
-        uint32_t previous_cymbal_index = 0;  // the cymbal operator's phase on the last sample
+        uint16_t tremoloPosition = 0;  // 0-209, one step every 64 samples
+        uint8_t vibratoPosition = 0;   // 0-7, one step every 1,024 samples
+        uint16_t tremoloAttenuation = 0;
+        uint32_t noise = 1;                // 23-bit shift register
+        uint32_t previousCymbalIndex = 0;  // the cymbal operator's phase on the last sample
     };
 
     uint8_t operatorRegister(uint8_t base, int op) const;
@@ -157,11 +160,32 @@ class Opl2Chip {
     void stepEnvelope(int op);
     void updateActive(Operator& o);
     void refreshLevel(Operator& o) const;
-    void stepClocks();
     void refreshTremolo();
     void stepTimers();
-    [[gnu::always_inline]] int32_t operatorOutput(const Operator& op, uint32_t phase_index) const;
     void writeTimerControl(uint8_t value);
+
+    // Generation, in chunks of at most kChunk_samples that end where the tremolo moves on.
+    static constexpr size_t kChunk_samples = 64;
+    int32_t operatorOutput(const Operator& op, uint32_t phaseIndex) const;
+    static uint64_t dueSteps(const Operator& o, uint32_t clock, size_t from, size_t n);
+    void stepDue(int op, uint32_t clock, size_t j, size_t n, uint64_t& due);
+    template <typename Index, typename Take>
+    void runOperator(int op, size_t n, uint32_t clock, Index index, Take take);
+    static bool isQuiet(const Operator& o, bool moves);
+    struct Chain {  // a modulator with feedback
+        int op;
+        int channel;
+        int32_t* out;
+    };
+    template <int N>
+    void runChains(const Chain* chains, size_t n, uint32_t clock);
+    void renderModulators(int channels, size_t n, uint32_t clock,
+                          int32_t (*modOut)[kChunk_samples]);
+    void renderCarrier(int channel, const int32_t* modOut, int32_t* mix, size_t n, uint32_t clock,
+                       bool drum);
+    void renderDrums(int32_t* mix, size_t n, uint32_t clock);
+    void renderChunk(int32_t* mix, size_t n);
+    void advanceClocks(size_t n);
 
     std::array<uint8_t, 256> regs_{};
     std::array<Operator, kOperatorCount> ops_{};
@@ -170,7 +194,7 @@ class Opl2Chip {
     Timer timer2_{};
     Clocks clocks_{};
     uint8_t status_ = 0;
-    int active_operators_ = 0;  // operators not released at full attenuation
+    int activeOperators_ = 0;  // operators not released at full attenuation
 };
 
 }  // namespace vpc

@@ -4,11 +4,11 @@ namespace vpc {
 
 void Opl2Device::advanceTo(Time now) {
     if (now < nextSampleTime()) return;
-    const uint64_t due = now / kOplSamplePeriod + 1 - samples_rendered_;
+    const uint64_t due = now / kOplSamplePeriod + 1 - samplesRendered_;
     const size_t start = pending_.size();
     pending_.resize(start + due);
     chip_.generate(pending_.data() + start, due);
-    samples_rendered_ += due;
+    samplesRendered_ += due;
 }
 
 void Opl2Device::takeSamples(std::vector<int16_t>& out) {

@@ -28,9 +28,9 @@ class Opl2Device : public PortDevice {
     void advanceTo(Time now);
     // Appends the samples rendered since the last call and forgets them.
     void takeSamples(std::vector<int16_t>& out);
-    uint64_t samplesRendered() const { return samples_rendered_; }
+    uint64_t samplesRendered() const { return samplesRendered_; }
     // The time of the next sample to be rendered.
-    Time nextSampleTime() const { return samples_rendered_ * kOplSamplePeriod; }
+    Time nextSampleTime() const { return samplesRendered_ * kOplSamplePeriod; }
 
     uint8_t addressLatch() const { return address_; }
     const Opl2Chip& chip() const { return chip_; }
@@ -38,7 +38,7 @@ class Opl2Device : public PortDevice {
   private:
     Opl2Chip chip_{};
     uint8_t address_ = 0;
-    uint64_t samples_rendered_ = 0;
+    uint64_t samplesRendered_ = 0;
     std::vector<int16_t> pending_{};
 };
 
