@@ -67,6 +67,23 @@ const CLI::Validator kSeconds(
     },
     "SECONDS", "seconds");
 
+// A whole number from `lo` to `hi`, said plainly when it is not one.
+CLI::Validator wholeNumber(int lo, int hi) {
+    const std::string range = std::to_string(lo) + " to " + std::to_string(hi);
+    return CLI::Validator(
+        [lo, hi, range](std::string& text) -> std::string {
+            char* end = nullptr;
+            errno = 0;
+            const long value = std::strtol(text.c_str(), &end, 10);
+            if (end == text.c_str() || *end != '\0' || errno == ERANGE) {
+                return "\"" + text + "\" is not a whole number (give " + range + ")";
+            }
+            if (value < lo || value > hi) return "\"" + text + "\" is not from " + range;
+            return {};
+        },
+        "N", "a whole number");
+}
+
 void listProfiles() {
     for (const vpc::Profile& p : vpc::profiles()) {
         std::printf("%-10s %s%s\n", p.name.c_str(), p.summary.c_str(),
@@ -122,7 +139,7 @@ int main(int argc, char** argv) {
         ->option_text("FILE");
     app.add_option("--fps", fps, "frames a second of --render (default 60)")
         ->option_text("N")
-        ->check(CLI::Range(1, 120));
+        ->check(wholeNumber(1, 120));
     app.add_option("--size", size,
                    "picture size of --render: a whole multiple of 320x240 (default 1280x960)")
         ->option_text("WxH");
@@ -172,7 +189,7 @@ int main(int argc, char** argv) {
     app.add_flag("--fullscreen", fullscreen, "start in fullscreen (Alt+Enter switches)");
     app.add_option("--scale", scale, "window size as a multiple of 320x240 (default: fit)")
         ->option_text("N")
-        ->check(CLI::Range(1, 16));
+        ->check(wholeNumber(1, 16));
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

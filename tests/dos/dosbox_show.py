@@ -35,17 +35,22 @@ EXIT
 
 
 class Xvfb:
+    """An X server of our own; it picks a free display number itself (-displayfd), so that
+    runs beside other tests never share one."""
+
     def __enter__(self):
-        for n in range(90, 140):
-            if not os.path.exists(f"/tmp/.X{n}-lock"):
-                self.proc = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1024x768x24",
-                                              "-nolisten", "tcp"], stdout=subprocess.DEVNULL,
-                                             stderr=subprocess.DEVNULL)
-                self.display = f":{n}"
-                time.sleep(0.7)
-                if self.proc.poll() is None:
-                    return self
-        raise RuntimeError("no free X display for Xvfb")
+        read, write = os.pipe()
+        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0",
+                                      "1024x768x24", "-nolisten", "tcp"], pass_fds=(write,),
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as f:
+            number = f.readline().strip()
+        if not number:
+            self.proc.kill()
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number
+        return self
 
     def __exit__(self, *exc):
         self.proc.terminate()

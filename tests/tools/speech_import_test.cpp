@@ -3,6 +3,7 @@
 // rebuilds the same pack with the line kept as a comment.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -108,6 +109,24 @@ TEST_F(Speech, UnpackKeepsTheSayLineAsACommentAndTheFolderRebuildsTheSamePack) {
     EXPECT_GT(fs::file_size(dir_ / "out/clip1.wav"), 44u + 6000u);
     ASSERT_EQ(packtool::commandBuild(dir_ / "out", dir_ / "b.pack", log, err), 0) << err.str();
     EXPECT_TRUE(slurp(dir_ / "a.pack") == slurp(dir_ / "b.pack")) << "the rebuilt pack differs";
+}
+
+TEST_F(Speech, AVoiceFilesTextCannotWriteLinesIntoTheUnpackedManifest) {
+    std::vector<std::string> warnings;
+    pack::ShowPack show = packtool::buildFolder(showWith(kSay), warnings);
+    // A line break in the text block, as a pack from elsewhere may hold.
+    auto& voices = show.blocks[assets::blockVoices];
+    const std::string note = ", pitch = 40";
+    const auto at = std::search(voices.begin(), voices.end(), note.begin(), note.end());
+    ASSERT_NE(at, voices.end());
+    at[1] = '\n';
+    packtool::writeFileAtomically(dir_ / "a.pack", pack::writePack(show));
+    std::ostringstream log, err;
+    ASSERT_EQ(packtool::commandUnpack(dir_ / "a.pack", dir_ / "out", log, err), 0) << err.str();
+    const std::string manifest = slurp(dir_ / "out/manifest.toml");
+    EXPECT_EQ(manifest.find("\npitch = 40"), std::string::npos) << manifest;
+    EXPECT_NE(manifest.find("\"en-us\",?pitch = 40"), std::string::npos) << manifest;
+    EXPECT_EQ(packtool::commandBuild(dir_ / "out", dir_ / "b.pack", log, err), 0) << err.str();
 }
 
 TEST_F(Speech, WrongSayLinesAreRefusedNamingTheKey) {
