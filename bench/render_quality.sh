@@ -4,16 +4,18 @@
 # with the same settings, the file's size, and the PSNR of its pictures
 # against a lossless render of the same pictures. Also checks that the file plays and that two
 # renders with the same settings are byte-identical.
-#   bash bench/render_quality.sh [TRIAL_BINARY] [ROWS...]   ROW = preset:tune:crf[:x264-params]
-# x264-params are written with commas for colons, e.g. ultrafast:none:18:cabac=1,deblock=0,0
-# Example: bash bench/render_quality.sh build/bench/dialtone_render_trial superfast:none:18
+#   bash bench/render_quality.sh [TRIAL_BINARY] [ROWS...]   ROW = preset:tune:qp[:x264-params]
+# (qp 0: the render's own choice by size; RENDER_SIZE=WxH for another size than 1280x960)
+# x264-params are written with commas for colons, e.g. superfast:none:20:cabac=1,no-deblock=1
+# Example: bash bench/render_quality.sh build/bench/dialtone_render_trial ultrafast:none:20:cabac=1
 set -euo pipefail
 trial=${1:-build/bench/dialtone_render_trial}
 shift || true
 rows=("$@")
 if [ ${#rows[@]} -eq 0 ]; then
-  rows=(ultrafast:none:18 superfast:none:18 veryfast:none:18 veryfast:animation:18
-        faster:animation:18 fast:animation:18 veryfast:animation:23)
+  rows=(ultrafast:none:0:cabac=1 ultrafast:none:20:cabac=0 ultrafast:none:20:cabac=1 ultrafast:none:16:cabac=1
+        superfast:none:20 superfast:none:20:no-deblock=1 veryfast:none:20
+        veryfast:animation:20 faster:none:20)
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -22,8 +24,8 @@ size=${RENDER_SIZE:-1280x960}
 "$trial" "$work/lossless.mp4" --lossless --preset ultrafast --tune none --size "$size" >/dev/null
 printf '%-36s %7s %10s %10s %9s %9s %s\n' settings wall_s cpu_s bytes psnr_y psnr_avg identical
 for row in "${rows[@]}"; do
-  IFS=: read -r preset tune crf params <<<"$row"
-  args=(--preset "$preset" --tune "$tune" --crf "$crf" --size "$size")
+  IFS=: read -r preset tune qp params <<<"$row"
+  args=(--preset "$preset" --tune "$tune" --qp "$qp" --size "$size")
   [ -n "${params:-}" ] && args+=(--x264 "${params//,/:}")
   wall=$("$trial" "$work/a.mp4" "${args[@]}")
   cpu=$( { /usr/bin/time -f '%U+%S' "$trial" "$work/b.mp4" "${args[@]}" >/dev/null; } 2>&1 | tail -1)

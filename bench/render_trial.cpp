@@ -1,6 +1,6 @@
 // dialtone_render_trial: renders the built-in show with x264 settings given on the command line,
 // for choosing the render's settings (bench/render_quality.sh compares them).
-//   dialtone_render_trial OUT.mp4|OUT.mkv [--preset P] [--tune T|none] [--crf N] [--threads N]
+//   dialtone_render_trial OUT.mp4|OUT.mkv [--preset P] [--tune T|none] [--qp N] [--threads N]
 //                         [--x264 key=value:...]
 //                         [--lossless] [--size WxH] [--fps N] [--hold SECONDS]
 // Prints the wall time of the render in seconds on standard output.
@@ -30,8 +30,8 @@ int main(int argc, char** argv) {
             settings.encoder.preset = v;
         } else if (a == "--tune") {
             settings.encoder.tune = std::string(v) == "none" ? "" : v;
-        } else if (a == "--crf") {
-            settings.encoder.crf = std::atoi(v);
+        } else if (a == "--qp") {
+            settings.encoder.qp = std::atoi(v);
         } else if (a == "--x264") {
             settings.encoder.x264Params = v;
         } else if (a == "--threads") {

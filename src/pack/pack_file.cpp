@@ -140,6 +140,43 @@ std::vector<uint8_t> writePack(const ShowPack& pack) {
     return std::move(w.bytes());
 }
 
+namespace {
+
+void readText(Reader& r, size_t bytes, std::string& out) {
+    out.resize(bytes);
+    r.raw(reinterpret_cast<uint8_t*>(out.data()), bytes);
+}
+
+// The stored tables in the order writePack puts them.
+void readLayout(Reader& r, assets::ShowLayout& l) {
+    for (auto& p : l.spritePath) {
+        p.x = r.s16();
+        p.y = r.s16();
+    }
+    for (uint16_t& v : l.backdrop) v = r.u16();
+    for (uint16_t& v : l.talker) v = r.u16();
+    for (auto& p : l.walker) {
+        p.offset = r.u16();
+        p.row = r.s16();
+    }
+    for (auto& f : l.anim) {
+        f.block = r.u8();
+        f.reserved = r.u8();
+        f.left = r.u16();
+        f.right = r.u16();
+    }
+    for (auto& p : l.sprites) {
+        p.left = r.u16();
+        p.right = r.u16();
+    }
+    l.closingBase = r.u16();
+    for (uint16_t& v : l.stripA) v = r.u16();
+    for (uint16_t& v : l.stripB) v = r.u16();
+    for (uint16_t& v : l.clips) v = r.u16();
+}
+
+}  // namespace
+
 std::optional<PackProblem> readPack(std::span<const uint8_t> bytes, ShowPack& out) {
     auto problem = [](size_t at, std::string rule) {
         return PackProblem{"pack file", static_cast<uint32_t>(at), std::move(rule)};
@@ -204,12 +241,9 @@ std::optional<PackProblem> readPack(std::span<const uint8_t> bytes, ShowPack& ou
     }
 
     ShowPack pack;
-    pack.title.resize(title_bytes);
-    r.raw(reinterpret_cast<uint8_t*>(pack.title.data()), title_bytes);
-    pack.author.resize(author_bytes);
-    r.raw(reinterpret_cast<uint8_t*>(pack.author.data()), author_bytes);
-    pack.group.resize(group_bytes);
-    r.raw(reinterpret_cast<uint8_t*>(pack.group.data()), group_bytes);
+    readText(r, title_bytes, pack.title);
+    readText(r, author_bytes, pack.author);
+    readText(r, group_bytes, pack.group);
     for (int b = 0; b < kBlockCount; ++b) {
         pack.blocks[b].resize(sizes[b]);
         r.raw(pack.blocks[b].data(), sizes[b]);
@@ -217,31 +251,7 @@ std::optional<PackProblem> readPack(std::span<const uint8_t> bytes, ShowPack& ou
     assets::StoredData& s = pack.stored;
     r.raw(s.masterPalette, sizeof s.masterPalette);
     r.raw(s.exitScreen, sizeof s.exitScreen);
-    assets::ShowLayout& l = s.layout;
-    for (auto& p : l.spritePath) {
-        p.x = r.s16();
-        p.y = r.s16();
-    }
-    for (uint16_t& v : l.backdrop) v = r.u16();
-    for (uint16_t& v : l.talker) v = r.u16();
-    for (auto& p : l.walker) {
-        p.offset = r.u16();
-        p.row = r.s16();
-    }
-    for (auto& f : l.anim) {
-        f.block = r.u8();
-        f.reserved = r.u8();
-        f.left = r.u16();
-        f.right = r.u16();
-    }
-    for (auto& p : l.sprites) {
-        p.left = r.u16();
-        p.right = r.u16();
-    }
-    l.closingBase = r.u16();
-    for (uint16_t& v : l.stripA) v = r.u16();
-    for (uint16_t& v : l.stripB) v = r.u16();
-    for (uint16_t& v : l.clips) v = r.u16();
+    readLayout(r, s.layout);
     out = std::move(pack);
     return std::nullopt;
 }

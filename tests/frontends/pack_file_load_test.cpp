@@ -39,9 +39,11 @@ TEST(PackFileLoad, TheBuiltInPackLoadsAndDamagedOnesAreRefusedWithTheirFileNamed
                         {"empty.pack", 0, -1},
                         {"magic.pack", file.size(), 0}};
     for (const Case& c : bad) {
+        SCOPED_TRACE(c.name);
         pack::ShowPack p;
         const auto error = frontends::loadPackFile(write(c.name, c.keep, c.flipAt), p);
-        ASSERT_TRUE(error.has_value()) << c.name;
+        EXPECT_TRUE(error.has_value());
+        if (!error) continue;
         EXPECT_NE(error->find(c.name), std::string::npos) << *error;
     }
     pack::ShowPack p;

@@ -1,6 +1,7 @@
 // The render path: the colour conversion and scaling in our own code, and what a render file
 // holds (read back with ffprobe and ffmpeg, skipped when they are missing).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "assets/default_pack.h"
@@ -118,6 +120,61 @@ TEST(YuvConverter, ScalesByNearestPixelAndAveragesChromaAcrossBoundaries) {
     narrow.convert(image(2, 1, {0, 1}, {{255, 255, 255}, {255, 0, 0}}), out);
     EXPECT_EQ(out.y, (std::vector<uint8_t>{235, 81, 235, 81}));
     EXPECT_EQ(out.cb, (std::vector<uint8_t>{109}));
+}
+
+TEST(YuvConverter, AModeThirteenPictureAtEachSizeKeepsEveryPixelsColour) {
+    // A 320 x 200 picture of 256 random colours at each whole multiple: every output pixel has
+    // the luma of its source pixel; a chroma block inside one source pixel has its chroma, one
+    // across two has a value between theirs.
+    IndexedImage in;
+    in.width = 320;
+    in.height = 200;
+    uint32_t seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (auto& c : in.palette) c = uint8_t(next());
+    in.index.resize(320 * 200);
+    for (auto& i : in.index) i = uint8_t(next());
+    // Each colour alone.
+    std::vector<std::array<int, 3>> alone(256);
+    for (int c = 0; c < 256; ++c) {
+        YuvConverter one(2, 2, ColourMatrix::bt709);
+        YuvPicture p;
+        IndexedImage single = in;
+        single.width = single.height = 1;
+        single.index = {uint8_t(c)};
+        one.convert(single, p);
+        alone[size_t(c)] = {p.y[0], p.cb[0], p.cr[0]};
+    }
+    for (const int k : {1, 2, 3, 4}) {
+        SCOPED_TRACE(k);
+        const int w = 320 * k, h = 240 * k;
+        YuvConverter converter(w, h, ColourMatrix::bt709);
+        YuvPicture out;
+        converter.convert(in, out);
+        auto source = [&](int x, int y) {
+            return in.index[size_t(y * 200 / h * 320 + x * 320 / w)];
+        };
+        int wrong = 0;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) wrong += out.y[size_t(y * w + x)] != alone[source(x, y)][0];
+        }
+        for (int cy = 0; cy < h / 2; ++cy) {
+            for (int cx = 0; cx < w / 2; ++cx) {
+                const uint8_t s[4] = {source(2 * cx, 2 * cy), source(2 * cx + 1, 2 * cy),
+                                      source(2 * cx, 2 * cy + 1), source(2 * cx + 1, 2 * cy + 1)};
+                for (int plane = 1; plane <= 2; ++plane) {
+                    const int v = (plane == 1 ? out.cb : out.cr)[size_t(cy * (w / 2) + cx)];
+                    int lo = 255, hi = 0;
+                    for (uint8_t c : s) {
+                        lo = std::min(lo, alone[c][size_t(plane)]);
+                        hi = std::max(hi, alone[c][size_t(plane)]);
+                    }
+                    wrong += lo == hi ? v != lo : (v < lo || v > hi);
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 TEST(RenderSize, WholeMultiplesOf320By240) {
@@ -329,6 +386,84 @@ TEST(RenderOptions, ARenderPrintsNoLibraryLinesAndEndsOnTheLastPicture) {
     ASSERT_FALSE(duration.empty());
     EXPECT_NEAR(std::stod(duration), 1.0, 0.05);
     fs::remove_all(dir);
+}
+
+// --render onto each kind of target, and a render cut by a signal or a write error: the file
+// is whole (it plays) or absent, nothing else in the folder changes, with one line and the
+// status.
+TEST(RenderTargets, EachTargetIsWholeOrUntouched) {
+    if (!haveFfmpeg()) GTEST_SKIP() << "no ffmpeg";
+    const std::string dialtone = std::string(DIALTONE_BINARY_DIR) + "/src/app/dialtone";
+    const std::string options = " --size 320x240 --fps 30 --clock 12:00:00.30";
+    struct Row {
+        const char* name;
+        std::function<void(const fs::path&)> setUp;  // in the scratch folder
+        std::string command;                         // run there; "show.mp4" is the target
+        int status;
+        const char* says;  // in the message ("" for none)
+        bool plays;        // show.mp4 is a whole video afterwards (else: as it was before)
+    };
+    const std::string render = dialtone + " --render show.mp4" + options;
+    // Long enough (the default size) that the signal comes during the run.
+    const std::string slowRender = dialtone + " --render show.mp4 --clock 12:00:00.30";
+    const Row rows[] = {
+        {"absent", [](const fs::path&) {}, render, 0, "", true},
+        {"a regular file, replaced",
+         [](const fs::path& d) { std::ofstream(d / "show.mp4") << "old"; }, render, 0, "", true},
+        {"a link to a file: the file replaced, the link kept",
+         [](const fs::path& d) {
+             std::ofstream(d / "real.mp4") << "old";
+             fs::create_symlink("real.mp4", d / "show.mp4");
+         },
+         render, 0, "", true},
+        {"a FIFO, refused", [](const fs::path& d) { ::mkfifo((d / "show.mp4").c_str(), 0644); },
+         render, 2, "not a regular file", false},
+        {"a refused run leaves the file",
+         [](const fs::path& d) { std::ofstream(d / "show.mp4") << "old"; },
+         render + " --size 100x100", 2, "--size", false},
+        {"SIGTERM mid-run: shorter and whole", [](const fs::path&) {},
+         "(" + slowRender + " & p=$!; sleep 0.3; kill -TERM $p; wait $p)", 143, "SIGTERM", true},
+        {"SIGHUP mid-run", [](const fs::path&) {},
+         "(" + slowRender + " & p=$!; sleep 0.3; kill -HUP $p; wait $p)", 129, "SIGHUP", true},
+        {"the file cannot grow (a full disk): nothing left",
+         [](const fs::path& d) { std::ofstream(d / "show.mp4") << "old"; },
+         "(ulimit -f 100; trap '' XFSZ; exec " + render + ")", 2, "show.mp4: cannot write", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const fs::path dir = scratch("targets");
+        fs::create_directories(dir);
+        r.setUp(dir);
+        std::vector<std::string> before;
+        for (const auto& e : fs::directory_iterator(dir)) before.push_back(e.path().filename());
+        std::sort(before.begin(), before.end());
+        const bool wasLink = fs::is_symlink(dir / "show.mp4");
+        const std::string old =
+            fs::is_regular_file(dir / "show.mp4") ? slurp(dir / "show.mp4") : "";
+        const std::string out = run("cd " + dir.string() + " && " + r.command +
+                                    " 2>&1 >/dev/null </dev/null; echo status $?");
+        EXPECT_NE(out.find("status " + std::to_string(r.status) + "\n"), std::string::npos) << out;
+        EXPECT_NE(out.find(r.says), std::string::npos) << out;
+        EXPECT_LE(std::count(out.begin(), out.end(), '\n'), 2) << out;
+        std::vector<std::string> after;
+        for (const auto& e : fs::directory_iterator(dir)) after.push_back(e.path().filename());
+        std::sort(after.begin(), after.end());
+        if (before.empty() && r.plays) before.push_back("show.mp4");
+        EXPECT_EQ(after, before) << "files came or went";
+        EXPECT_EQ(fs::is_symlink(dir / "show.mp4"), wasLink);
+        if (r.plays) {
+            EXPECT_EQ(run("ffmpeg -v error -i " + (dir / "show.mp4").string() + " -f null - 2>&1"),
+                      "");
+            const std::string d =
+                run("ffprobe -v error -show_entries format=duration -of "
+                    "csv=p=0 " +
+                    (dir / "show.mp4").string());
+            EXPECT_GT(d.empty() ? 0.0 : std::stod(d), 0.1) << d;
+        } else if (fs::is_regular_file(dir / "show.mp4")) {
+            EXPECT_EQ(slurp(dir / "show.mp4"), old);
+        }
+        fs::remove_all(dir);
+    }
 }
 
 }  // namespace

@@ -377,7 +377,8 @@ TEST(OplReset, ClearsEveryRegisterThenKeysEveryVoiceOff) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << int(c.mode));
         const Writes w = writesOf(c.mode, c.rhythm, [] { music::oplReset(); });
-        ASSERT_EQ(w.size(), c.writes);
+        EXPECT_EQ(w.size(), c.writes);
+        if (w.size() != c.writes) continue;
         for (int r = 1; r <= 0xF5; ++r) EXPECT_EQ(w[size_t(r - 1)], (RegWrite{r, 0}));
         const auto image = music_fixtures::registerImage(w);
         for (int ch = 0; ch <= 8; ++ch) {

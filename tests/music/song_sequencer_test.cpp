@@ -362,7 +362,8 @@ TEST(RewindSong, TheTwoShutdownRewindsLeaveEveryFrequencyRegisterAtZero) {
         std::vector<Track> voices;
         for (int v = 0; v < 11; ++v) voices.push_back(track({{uint16_t(40 + 3 * v), 50}}));
         const Played p = play(makeSong(c.mode, voices), 3, {}, true);
-        ASSERT_EQ(p.shutdown.size(), 2 * c.writesPerRewind);
+        EXPECT_EQ(p.shutdown.size(), 2 * c.writesPerRewind);
+        if (p.shutdown.size() != 2 * c.writesPerRewind) continue;
         const Writes first = slice(p.shutdown, 0, c.writesPerRewind);
         const Writes second = slice(p.shutdown, c.writesPerRewind, c.writesPerRewind);
         // The first keys each voice off at the pitch it was playing.

@@ -196,11 +196,12 @@ TEST(PackCheck, EveryRuleIsEnforced) {
     for (const Case& c : cases) {
         ShowPack p = testpack::validPack();
         c.change(p);
+        SCOPED_TRACE(c.name);
         auto problem = checkPack(p);
-        ASSERT_TRUE(problem) << c.name;
-        EXPECT_EQ(problem->item, c.item) << c.name << ": " << problem->message();
-        EXPECT_NE(problem->rule.find(c.words), std::string::npos)
-            << c.name << ": " << problem->message();
+        EXPECT_TRUE(problem);
+        if (!problem) continue;
+        EXPECT_EQ(problem->item, c.item) << problem->message();
+        EXPECT_NE(problem->rule.find(c.words), std::string::npos) << problem->message();
     }
 }
 

@@ -40,8 +40,8 @@ TEST(PackFile, EveryTruncationIsRefused) {
     for (size_t n = 0; n < bytes.size(); n += (n < 200 ? 1 : 97)) {
         std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + n);
         auto problem = readPack(cut, out);
-        ASSERT_TRUE(problem) << n;
-        ASSERT_EQ(out.title, "untouched") << n;
+        EXPECT_TRUE(problem) << n;
+        EXPECT_EQ(out.title, "untouched") << n;
     }
     std::vector<uint8_t> last(bytes.begin(), bytes.end() - 1);
     EXPECT_TRUE(readPack(last, out));
@@ -109,10 +109,11 @@ TEST(PackFile, RefusesBrokenStructure) {
         std::vector<uint8_t> bytes = good;
         bytes[c.at] = c.value;
         ShowPack out;
+        SCOPED_TRACE(c.name);
         auto problem = readPack(bytes, out);
-        ASSERT_TRUE(problem) << c.name;
-        EXPECT_NE(problem->rule.find(c.words), std::string::npos)
-            << c.name << ": " << problem->message();
+        EXPECT_TRUE(problem);
+        if (!problem) continue;
+        EXPECT_NE(problem->rule.find(c.words), std::string::npos) << problem->message();
     }
     std::vector<uint8_t> longer = good;
     longer.push_back(0);

@@ -212,12 +212,13 @@ TEST(RleImage, RefusesMalformedPictures) {
         Bitmap b;
         auto measured = measureRleImage(c.bytes, c.offset, "talker 3", info);
         auto decoded = decodeRleImage(c.bytes, c.offset, "talker 3", b);
-        ASSERT_TRUE(measured) << c.name;
-        ASSERT_TRUE(decoded) << c.name;
-        EXPECT_EQ(measured->offset, c.problemOffset) << c.name;
-        EXPECT_EQ(measured->item, "talker 3") << c.name;
-        EXPECT_NE(measured->rule.find(c.ruleWords), std::string::npos)
-            << c.name << ": " << measured->message();
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(measured);
+        EXPECT_TRUE(decoded);
+        if (!measured) continue;
+        EXPECT_EQ(measured->offset, c.problemOffset);
+        EXPECT_EQ(measured->item, "talker 3");
+        EXPECT_NE(measured->rule.find(c.ruleWords), std::string::npos) << measured->message();
     }
 }
 

@@ -281,7 +281,8 @@ TEST(SongCheck, EveryCutOfTheSongIsRefused) {
     for (size_t size = 0; size < song.size(); ++size) {
         std::span<const uint8_t> cut(song.data(), size);
         const auto problem = pack::checkSong(cut, b);
-        ASSERT_TRUE(problem) << "accepted a song cut to " << size << " bytes";
+        EXPECT_TRUE(problem) << "accepted a song cut to " << size << " bytes";
+        if (!problem) continue;
         EXPECT_LE(problem->offset, size);
     }
 }

@@ -77,8 +77,9 @@ TEST(CheckVoiceFile, FindsEachOfThreeClipsBackToBack) {
     block.insert(block.end(), 10, 0);
     for (int i = 0; i < 3; ++i) {
         VoiceFileInfo info;
+        SCOPED_TRACE(i);
         auto p = checkVoiceFile(block, offsets[i], &info);
-        ASSERT_FALSE(p) << p->message();
+        EXPECT_FALSE(p) << (p ? p->message() : "");
         EXPECT_EQ(info.fileBytes, counts[i] + 33);
         EXPECT_EQ(info.sampleCount, counts[i]);
         EXPECT_EQ(info.timeConstant, tcs[i]);
@@ -188,7 +189,8 @@ TEST(CheckVoiceFile, RefusesWhatTheDriverCannotPlay) {
         VoiceFileInfo info;
         info.sampleCount = 12345;
         auto p = checkVoiceFile(c.bytes, c.offset, &info);
-        ASSERT_TRUE(p);
+        EXPECT_TRUE(p);
+        if (!p) continue;
         EXPECT_EQ(p->offset, c.problemAt) << p->message();
         EXPECT_NE(p->rule.find(c.words), std::string::npos) << p->message();
         EXPECT_EQ(info.sampleCount, 12345u) << "info is left alone on failure";

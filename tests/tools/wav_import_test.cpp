@@ -101,7 +101,8 @@ TEST(WavToVoc, ResamplesEveryLayoutToTheTimeConstantRate) {
         const Bytes voc = wavToVoc(wav, c.outRate_hz, "clip.wav");
         pack::VoiceFileInfo info;
         auto p = pack::checkVoiceFile(voc, 0, &info);
-        ASSERT_FALSE(p) << p->message();
+        EXPECT_FALSE(p) << (p ? p->message() : "");
+        if (p) continue;
         const int divisor = int(std::lround(1e6 / c.outRate_hz));
         EXPECT_EQ(info.timeConstant, 256 - divisor);
         const double actualRate_hz = 1e6 / divisor;
@@ -151,10 +152,12 @@ TEST(WavToVoc, MixesChannelsRoundsAndClips) {
         const Bytes wav = makeWav(c.channels, c.bits, 22050, 4000,
                                   [&](size_t, int ch) { return ch == 0 ? c.left : c.right; });
         const Bytes out = samplesOf(wavToVoc(wav, 12048, "level.wav"));
-        ASSERT_GT(out.size(), 1000u);
-        for (size_t i = 400; i < out.size() - 400; ++i) {
-            ASSERT_EQ(out[i], c.expected) << "sample " << i;
-        }
+        EXPECT_GT(out.size(), 1000u);
+        if (out.size() <= 1000) continue;
+        const auto wrong = std::find_if(out.begin() + 400, out.end() - 400,
+                                        [&](uint8_t v) { return v != c.expected; });
+        EXPECT_TRUE(wrong == out.end() - 400)
+            << "sample " << (wrong - out.begin()) << " is " << int(*wrong);
     }
 }
 
@@ -219,7 +222,7 @@ TEST(WavToVoc, EveryCutOfAFileIsRefusedOrGivesAPlayableClip) {
         try {
             const Bytes voc = wavToVoc(cut, 21739, "cut.wav");
             auto p = pack::checkVoiceFile(voc, 0, nullptr);
-            ASSERT_FALSE(p) << n << ": " << p->message();
+            EXPECT_FALSE(p) << n << ": " << (p ? p->message() : "");
         } catch (const ImportError&) {
         }
     }
@@ -269,7 +272,9 @@ TEST_F(WavFiles, OtherToolsReadOurVoiceFileAtItsRateAndLength) {
             makeWav(1, 16, 22050, c.frames, [](size_t i, int) { return sine(440, 22050, i); }),
             c.rate_hz, "x");
         pack::VoiceFileInfo info;
-        ASSERT_FALSE(pack::checkVoiceFile(voc, 0, &info));
+        const auto refused = pack::checkVoiceFile(voc, 0, &info);
+        EXPECT_FALSE(refused);
+        if (refused) continue;
         const std::string file = write("clip.voc", voc).string();
         if (sox) {
             EXPECT_EQ(run("sox --i -t '" + file + "'"), "voc");
@@ -322,7 +327,8 @@ TEST(DefaultSpeech, ImportsAtItsRatesAndFitsOneBlock) {
         block.insert(block.end(), voc.begin(), voc.end());
         pack::VoiceFileInfo info;
         auto p = pack::checkVoiceFile(voc, 0, &info);
-        ASSERT_FALSE(p) << p->message();
+        EXPECT_FALSE(p) << (p ? p->message() : "");
+        if (p) continue;
         EXPECT_EQ(info.timeConstant, c.timeConstant);
         const double seconds = info.sampleCount / (1e6 / (256 - c.timeConstant));
         EXPECT_GE(seconds, c.minSeconds);

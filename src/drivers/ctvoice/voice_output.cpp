@@ -80,6 +80,50 @@ bool timeConstantForRate(uint32_t rate_hz, uint8_t& tc) {
     return true;
 }
 
+// A sound block (type 1) at `body`: its samples at its own time constant, or at the one a
+// type-8 block set before it; false when the card cannot play it.
+bool beginSoundBlock(uint32_t body, uint32_t length) {
+    CtVoiceState& s = ctVoiceState();
+    if (length < formats::kVoiceSoundHeadBytes) return false;
+    uint8_t tc = dataByte(body);
+    uint8_t pack = dataByte(body + 1);
+    if (s.extendedSet) {
+        tc = s.extendedConstant;
+        pack = s.extendedPack;
+        s.extendedSet = 0;
+    }
+    if (pack != formats::kVoicePackUnsigned8) return false;  // packed samples
+    beginSound(body + formats::kVoiceSoundHeadBytes, length - formats::kVoiceSoundHeadBytes, tc);
+    return true;
+}
+
+// A sound block with its rate in hertz (type 9); only 8-bit unsigned mono can play.
+bool beginSoundAtRate(uint32_t body, uint32_t length) {
+    if (length < formats::kVoiceRateHeadBytes) return false;
+    const uint32_t rate = formats::readU32(SegmentBytes{}, body);
+    const uint8_t bits = dataByte(body + formats::kVoiceRateBitsAt);
+    const uint8_t channels = dataByte(body + formats::kVoiceRateChannelsAt);
+    const uint16_t codec = dataWord(body + formats::kVoiceRateCodecAt);
+    uint8_t tc = 0;
+    if (bits != 8 || channels != 1 || codec != 0) return false;
+    if (!timeConstantForRate(rate, tc)) return false;
+    beginSound(body + formats::kVoiceRateHeadBytes, length - formats::kVoiceRateHeadBytes, tc);
+    return true;
+}
+
+// The end of a repeat: back to its start while repeats are left. A loop with nothing to play in
+// it would spin for ever: it ends instead.
+void endRepeat() {
+    CtVoiceState& s = ctVoiceState();
+    if (s.repeating && s.repeatsLeft != 0 && s.pieceSinceRepeat) {
+        if (s.repeatsLeft != formats::kVoiceRepeatForEver) --s.repeatsLeft;
+        s.nextBlock = s.repeatStart;
+        s.pieceSinceRepeat = 0;
+    } else {
+        s.repeating = 0;
+    }
+}
+
 // Walks on from s.nextBlock until something plays; false when the output has to end.
 bool handOverNext() {
     CtVoiceState& s = ctVoiceState();
@@ -98,21 +142,9 @@ bool handOverNext() {
         const uint32_t body = head.body;
         s.nextBlock = body + length;
         switch (head.type) {
-            case formats::voiceSound: {
-                if (length < formats::kVoiceSoundHeadBytes) return false;
-                uint8_t tc = dataByte(body);
-                uint8_t pack = dataByte(body + 1);
-                if (s.extendedSet) {
-                    tc = s.extendedConstant;
-                    pack = s.extendedPack;
-                    s.extendedSet = 0;
-                }
-                if (pack != formats::kVoicePackUnsigned8)
-                    return false;  // packed samples: the card cannot play them
-                beginSound(body + formats::kVoiceSoundHeadBytes,
-                           length - formats::kVoiceSoundHeadBytes, tc);
+            case formats::voiceSound:
+                if (!beginSoundBlock(body, length)) return false;
                 break;
-            }
             case formats::voiceContinuation:
                 if (!s.haveSound) return false;
                 setTimeConstant(s.timeConstant);
@@ -131,14 +163,7 @@ bool handOverNext() {
                 s.pieceSinceRepeat = 0;
                 break;
             case formats::voiceRepeatEnd:
-                // A loop with nothing to play in it would spin for ever: it ends instead.
-                if (s.repeating && s.repeatsLeft != 0 && s.pieceSinceRepeat) {
-                    if (s.repeatsLeft != formats::kVoiceRepeatForEver) --s.repeatsLeft;
-                    s.nextBlock = s.repeatStart;
-                    s.pieceSinceRepeat = 0;
-                } else {
-                    s.repeating = 0;
-                }
+                endRepeat();
                 break;
             case formats::voiceExtended:
                 if (length < formats::kVoiceExtendedBytes) return false;
@@ -147,19 +172,9 @@ bool handOverNext() {
                 s.extendedPack = dataByte(body + formats::kVoiceExtendedPackAt);
                 s.extendedSet = 1;
                 break;
-            case formats::voiceSoundAtRate: {
-                if (length < formats::kVoiceRateHeadBytes) return false;
-                const uint32_t rate = formats::readU32(SegmentBytes{}, body);
-                const uint8_t bits = dataByte(body + formats::kVoiceRateBitsAt);
-                const uint8_t channels = dataByte(body + formats::kVoiceRateChannelsAt);
-                const uint16_t codec = dataWord(body + formats::kVoiceRateCodecAt);
-                uint8_t tc = 0;
-                if (bits != 8 || channels != 1 || codec != 0) return false;
-                if (!timeConstantForRate(rate, tc)) return false;
-                beginSound(body + formats::kVoiceRateHeadBytes,
-                           length - formats::kVoiceRateHeadBytes, tc);
+            case formats::voiceSoundAtRate:
+                if (!beginSoundAtRate(body, length)) return false;
                 break;
-            }
             default:
                 break;  // markers, text and unknown blocks are passed over
         }

@@ -20,6 +20,7 @@ constexpr int kSoundRate_hz = 48000;
 EncoderSettings encoderSettingsFor(const RenderSettings& settings, const std::string& file) {
     EncoderSettings e = settings.encoder;
     e.path = file;
+    e.name = settings.path;
     const auto container = renderContainerFor(settings.path);
     if (!container) {
         throw std::runtime_error(settings.path + ": a render is an .mp4 or an .mkv file");

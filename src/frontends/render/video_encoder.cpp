@@ -15,8 +15,8 @@ namespace frontends {
 void VideoEncoder::fail(const std::string& what, int error) const {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     if (error < 0) av_strerror(error, text, sizeof text);
-    throw std::runtime_error(settings_.path + ": " + what +
-                             (error < 0 ? std::string(": ") + text : ""));
+    const std::string& name = settings_.name.empty() ? settings_.path : settings_.name;
+    throw std::runtime_error(name + ": " + what + (error < 0 ? std::string(": ") + text : ""));
 }
 
 VideoEncoder::VideoEncoder(const EncoderSettings& settings) : settings_(settings) {
@@ -49,11 +49,8 @@ VideoEncoder::VideoEncoder(const EncoderSettings& settings) : settings_(settings
     if (!settings.x264Params.empty()) {
         av_opt_set(video_->priv_data, "x264-params", settings.x264Params.c_str(), 0);
     }
-    if (settings.lossless) {
-        av_opt_set(video_->priv_data, "qp", "0", 0);
-    } else {
-        av_opt_set_int(video_->priv_data, "crf", settings.crf, 0);
-    }
+    const int qp = settings.qp > 0 ? settings.qp : std::min(20, 13 + 2 * (settings.width / 320));
+    av_opt_set_int(video_->priv_data, "qp", settings.lossless ? 0 : qp, 0);
     if ((err = avcodec_open2(video_, h264, nullptr)) < 0) fail("cannot start H.264", err);
     avcodec_parameters_from_context(videoStream_->codecpar, video_);
     videoStream_->time_base = video_->time_base;

@@ -24,6 +24,7 @@ namespace frontends {
 
 struct EncoderSettings {
     std::string path;       // the file written (a temporary file: the caller renames it)
+    std::string name;       // the file as the user named it, for messages (empty: path)
     std::string container;  // "mp4" or "matroska"
     int width = 1280;
     int height = 960;
@@ -31,12 +32,15 @@ struct EncoderSettings {
     int audioRate_hz = 48000;
     ColourMatrix matrix = ColourMatrix::bt709;
     // x264's settings; lossless: every picture exactly as given (for quality measurements).
-    // For flat-colour pixel art the fastest preset with CABAC turned back on measured best:
-    // no deblocking keeps the pixels' edges sharp (the highest PSNR of the presets tried), CABAC
-    // takes back a third of the size, and it costs the least time (docs/performance.md).
+    // For flat-colour pixel art the fastest preset with CABAC turned back on and a constant
+    // quantizer measured best (bench/render_quality.sh, docs/performance.md): no deblocking
+    // keeps the pixels' edges sharp, CABAC takes back a fifth of the size, and a constant
+    // quantizer spares the rate control's look at every picture on the calling thread. The
+    // quantizer by size (0): a smaller picture has finer detail per pixel and takes a lower
+    // one, so that every size stays above 50 dB against a lossless render.
     std::string preset = "ultrafast";
     std::string tune;
-    int crf = 18;
+    int qp = 0;
     std::string x264Params = "cabac=1";  // more of x264's options, "key=value:key=value"
     int threads = 4;
     bool lossless = false;

@@ -47,6 +47,19 @@ void YuvConverter::prepare(int inWidth, int inHeight) {
 
 void YuvConverter::chromaSums(const IndexedImage& in, int row, int32_t* cb, int32_t* cr) const {
     const uint8_t* src = in.index.data() + size_t(row) * size_t(in.width);
+    if (width_ % in.width == 0 && (width_ / in.width) % 2 == 0) {
+        // A whole, even number of output pixels per source pixel: both of a block's columns
+        // come from the same source pixel (mode 13h at 640 or 1280 wide).
+        const int half = width_ / in.width / 2;
+        for (int x = 0; x < in.width; ++x) {
+            const int32_t b = 2 * cb256_[src[x]], r = 2 * cr256_[src[x]];
+            for (int k = 0; k < half; ++k) {
+                cb[x * half + k] = b;
+                cr[x * half + k] = r;
+            }
+        }
+        return;
+    }
     for (int cx = 0; cx < width_ / 2; ++cx) {
         const uint8_t a = src[sx_[size_t(2 * cx)]], b = src[sx_[size_t(2 * cx + 1)]];
         cb[cx] = cb256_[a] + cb256_[b];
@@ -83,7 +96,18 @@ void YuvConverter::convert(const IndexedImage& in, YuvPicture& out) {
         }
         lastRow = row;
         const uint8_t* src = in.index.data() + size_t(row) * size_t(in.width);
-        for (int x = 0; x < width_; ++x) dst[x] = luma_[src[sx_[size_t(x)]]];
+        if (width_ == 4 * in.width) {
+            // Mode 13h at 1280 wide, the default: four bytes a source pixel, stored at once.
+            for (int x = 0; x < in.width; ++x) {
+                const uint32_t four = luma_[src[x]] * 0x01010101u;
+                std::memcpy(dst + 4 * x, &four, 4);
+            }
+        } else if (width_ % in.width == 0) {
+            const int k = width_ / in.width;
+            for (int x = 0; x < in.width; ++x) std::memset(dst + k * x, luma_[src[x]], size_t(k));
+        } else {
+            for (int x = 0; x < width_; ++x) dst[x] = luma_[src[sx_[size_t(x)]]];
+        }
     }
 
     // Chroma: the pair sums of the two source rows under each chroma row, added and rounded.
