@@ -3,7 +3,8 @@
 # show (default 1280x960, 60 fps, the 3 s hold), the CPU time (user+system) of a second render
 # with the same settings, the file's size, and the PSNR of its pictures
 # against a lossless render of the same pictures. Also checks that the file plays and that two
-# renders with the same settings are byte-identical.
+# renders with the same settings are byte-identical, and at the end that the default render is
+# the same file when FFmpeg and x264 run their plain C code (no SIMD), as on any processor.
 #   bash bench/render_quality.sh [TRIAL_BINARY] [ROWS...]   ROW = preset:tune:qp[:x264-params]
 # (qp 0: the render's own choice by size; RENDER_SIZE=WxH for another size than 1280x960)
 # x264-params are written with commas for colons, e.g. superfast:none:20:cabac=1,no-deblock=1
@@ -39,3 +40,11 @@ for row in "${rows[@]}"; do
   printf '%-36s %7s %10s %10s %9s %9s %s\n' "$row" "$wall" "$cpu" "$(stat -c %s "$work/a.mp4")" \
     "$y" "$avg" "$same"
 done
+"$trial" "$work/simd.mp4" --size "$size" >/dev/null
+"$trial" "$work/plain.mp4" --size "$size" --no-simd >/dev/null
+if cmp -s "$work/simd.mp4" "$work/plain.mp4"; then
+  echo "the default render without SIMD: identical"
+else
+  echo "the default render without SIMD: DIFFERENT"
+  exit 1
+fi

@@ -2,12 +2,16 @@
 // for choosing the render's settings (bench/render_quality.sh compares them).
 //   dialtone_render_trial OUT.mp4|OUT.mkv [--preset P] [--tune T|none] [--qp N] [--threads N]
 //                         [--x264 key=value:...]
-//                         [--lossless] [--size WxH] [--fps N] [--hold SECONDS]
+//                         [--lossless] [--size WxH] [--fps N] [--hold SECONDS] [--no-simd]
 // Prints the wall time of the render in seconds on standard output.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+extern "C" {
+#include <libavutil/cpu.h>
+}
 
 #include "assets/default_pack.h"
 #include "frontends/render/render_sink.h"
@@ -46,6 +50,12 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "%s\n", problem->c_str());
                 return 2;
             }
+        } else if (a == "--no-simd") {
+            // FFmpeg's and x264's plain C code only: the file must not change (machine to
+            // machine, whatever the processor offers).
+            av_force_cpu_flags(0);
+            settings.encoder.x264Params += ":no-asm=1";
+            continue;
         } else if (a == "--lossless") {
             settings.encoder.lossless = true;
             continue;

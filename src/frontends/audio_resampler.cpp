@@ -3,20 +3,34 @@
 #include <soxr.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
+#include <string>
 
 #include "vpc/audio/audio_source.h"
 
 namespace frontends {
 
-AudioResampler::AudioResampler(double outputRate_hz)
+AudioResampler::AudioResampler(double outputRate_hz, Engine engine)
     : outputRate_hz_(outputRate_hz), ratio_(outputRate_hz / vpc::kAudioRate_hz) {
     soxr_error_t error = nullptr;
     soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
     io.flags |= SOXR_NO_DITHER;  // dither is random: the same input must give the same output
     const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
     const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);  // one thread: deterministic
+    // The library picks its engine when created, from SOXR_USE_SIMD if set, else from the
+    // processor: set for the portable engine, then put back as it was.
+    const char* before = std::getenv("SOXR_USE_SIMD");
+    const std::string saved = before ? before : "";
+    if (engine == Engine::portable) ::setenv("SOXR_USE_SIMD", "0", 1);
     soxr_ = soxr_create(vpc::kAudioRate_hz, outputRate_hz, 1, &error, &io, &quality, &runtime);
+    if (engine == Engine::portable) {
+        if (before) {
+            ::setenv("SOXR_USE_SIMD", saved.c_str(), 1);
+        } else {
+            ::unsetenv("SOXR_USE_SIMD");
+        }
+    }
     if (error) throw std::runtime_error(std::string("audio resampler: ") + error);
 }
 

@@ -14,7 +14,10 @@ namespace frontends {
 
 class AudioResampler {
   public:
-    explicit AudioResampler(double outputRate_hz);
+    // Portable: the resampler's plain C engine instead of the one the processor's SIMD allows,
+    // which rounds differently, so that the output is the same on every machine.
+    enum class Engine { fastest, portable };
+    explicit AudioResampler(double outputRate_hz, Engine engine = Engine::fastest);
     ~AudioResampler();
     AudioResampler(const AudioResampler&) = delete;
     AudioResampler& operator=(const AudioResampler&) = delete;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The terminal player in a tmux pane: 4 s into the run the pane holds the picture in 24-bit
-# colour half blocks, the colours of the frame that a --frames render shows at 4 s; at the end
+# colour half blocks, the colours of the frame that a --frames render shows at 4 s; Ctrl+Z gives
+# the terminal back and fg takes it again with the picture moving on; at the end
 # the pane holds the exit screen's text, as a headless run prints it, and the program returns 0.
 #   terminal_proof.sh DIALTONE [--pack FILE]
 # Exits 77 when tmux or Python's PIL is missing.
@@ -26,11 +27,12 @@ end_s=$(awk '!/^#/ { t = $3 } END { printf "%.2f", t / 1e6 }' "$work/ref/frames.
 
 args=""
 [ $# -eq 0 ] || args=$(printf ' %q' "$@")
-start=$(date +%s.%N)
 # A pane of 100 x 40 cells: a 100 x 75 picture of half blocks, and room for the 80-column screen.
-tmux -L "$socket" -f /dev/null new-session -d -x 100 -y 40 \
-  "SDL_AUDIODRIVER=dummy $(printf %q "$dialtone") --terminal --mute --clock $clock$args; \
-   echo \"returned \$?\"; sleep 600"
+# An interactive shell runs the player, as a user's does, with job control for Ctrl+Z and fg.
+tmux -L "$socket" -f /dev/null new-session -d -x 100 -y 40 "env PS1='$ ' bash --norc --noprofile -i"
+sleep 0.3
+tmux -L "$socket" send-keys "clear; (SDL_AUDIODRIVER=dummy $(printf %q "$dialtone") --terminal --mute --clock $clock$args; echo \"returned \$?\")" Enter
+start=$(date +%s.%N)
 
 until_s() {  # until_s SECONDS: sleeps until that long after the start
   sleep "$(awk -v s="$start" -v n="$(date +%s.%N)" -v d="$1" 'BEGIN { w = s + d - n; print (w > 0 ? w : 0) }')"
@@ -42,11 +44,36 @@ ref4=$("$py" "$here/picture_match.py" frame-at "$work/ref" 4.0)
 status=0
 "$py" "$here/picture_match.py" pane "$work/at4.txt" "$ref4" || status=1
 
+# Ctrl+Z: the player gives the terminal back before it stops (the cursor shown, no picture);
+# after fg it takes the terminal again and the picture moves on without a key.
+half_blocks() { tmux -L "$socket" capture-pane -p | grep -c $'\xe2\x96\x80' || true; }
+tmux -L "$socket" send-keys C-z
+sleep 0.5
+# The player: the deepest process under the pane's shell.
+player=$(tmux -L "$socket" list-panes -F '#{pane_pid}')
+while child=$(pgrep -P "$player" | head -n1) && [ -n "$child" ]; do player=$child; done
+state=$(awk '{ print $3 }' "/proc/$player/stat" 2>/dev/null || echo "?")
+[ "$state" = T ] || { echo "Ctrl+Z did not stop the player (state $state)"; status=1; }
+[ "$(tmux -L "$socket" display -p '#{cursor_flag}')" = 1 ] ||
+  { echo "stopped, the player left the cursor hidden"; status=1; }
+[ "$(half_blocks)" = 0 ] || { echo "stopped, the player left its picture on the terminal"; status=1; }
+tmux -L "$socket" send-keys "fg" Enter
+sleep 1
+tmux -L "$socket" capture-pane -e -p >"$work/continued-a.txt"
+sleep 0.5
+tmux -L "$socket" capture-pane -e -p >"$work/continued-b.txt"
+[ "$(half_blocks)" -gt 0 ] || { echo "continued, the player drew no picture"; status=1; }
+[ "$(tmux -L "$socket" display -p '#{cursor_flag}')" = 0 ] ||
+  { echo "continued, the player did not hide the cursor again"; status=1; }
+cmp -s "$work/continued-a.txt" "$work/continued-b.txt" &&
+  { echo "continued, the picture is frozen"; status=1; }
+suspended_s=2.0
+
 # The end: the player gives the terminal back and the exit screen is printed into the pane.
 # Its text, row by row, is what the headless run printed, without the colour escapes.
 strip() { sed -e 's/\x1b\[[0-9;]*m//g' -e 's/[[:space:]]*$//' "$1"; }
 strip "$work/headless.out" >"$work/expected.txt"
-until_s "$(awk -v e="$end_s" 'BEGIN { print e + 1.0 }')"
+until_s "$(awk -v e="$end_s" -v s="$suspended_s" 'BEGIN { print e + s + 1.0 }')"
 matched=0
 for _ in $(seq 20); do
   tmux -L "$socket" capture-pane -p >"$work/end.txt"

@@ -51,7 +51,7 @@ class RenderSink : public vpc::FrameSink, public vpc::AudioSink {
     output::OutputFile file_;
     VideoEncoder encoder_;
     YuvConverter converter_;
-    AudioResampler resampler_{48000};
+    AudioResampler resampler_{48000, AudioResampler::Engine::portable};
     std::vector<int16_t> sound_;
     std::vector<float> soundOut_;
     int64_t soundDone_ = 0;  // output samples so far
