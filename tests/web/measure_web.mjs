@@ -3,7 +3,8 @@
 // - the size of the folder `dialtone-pack web` writes for the default show, raw and gzipped
 //   (each file at gzip -9, as a static host that compresses sends it);
 // - the speed of the WebAssembly machine in ?virtual=1 against `dialtone --headless` on this
-//   machine (the same run, the trace written in both; best of ten, each page a fresh load);
+//   machine (the same run, the trace written in both; best of ten, each page a fresh load, and
+//   the run played again in the same page);
 // - the CPU use of the browser while the show plays in real time (utime + stime of every process
 //   of the browser, from /proc, over the 16 s from the click to the end of the show), the page's
 //   renderer process (page and worker) on its own, and the same for a page that only runs a
@@ -70,7 +71,7 @@ const browser = await chromium.launch({
   args: ['--no-sandbox'],
 });
 
-let wasm = Infinity, virtualFirst = Infinity;
+let wasm = Infinity, warm = Infinity, virtualFirst = Infinity;
 for (let i = 0; i < 10; i++) {
   const page = await browser.newPage({viewport: {width: 1280, height: 960}});
   const t0 = performance.now();
@@ -78,12 +79,19 @@ for (let i = 0; i < 10; i++) {
   await page.waitForFunction(() => window.dialtone.shown.frames > 0, null, {polling: 1});
   virtualFirst = Math.min(virtualFirst, performance.now() - t0);
   await page.waitForFunction(() => window.dialtone.state === 'ended');
-  wasm = Math.min(wasm, await page.evaluate(() => window.dialtone.ended.run_ms));
+  const first = await page.evaluate(() => window.dialtone.ended.run_ms);
+  wasm = Math.min(wasm, first);
+  // Play again: the same page, its WebAssembly compiled by now with the browser's optimizing tier.
+  await page.click('#again');
+  await page.waitForFunction((f) => window.dialtone.state === 'ended' &&
+                             window.dialtone.ended && window.dialtone.ended.run_ms !== f, first);
+  warm = Math.min(warm, await page.evaluate(() => window.dialtone.ended.run_ms));
   await page.close();
 }
 console.log(`native headless run: ${native.toFixed(0)} ms (process, best of 10); ` +
-            `WebAssembly run: ${wasm.toFixed(0)} ms (best of 10); ratio ${
-            (native / wasm).toFixed(2)}`);
+            `WebAssembly run: ${wasm.toFixed(0)} ms after a fresh load, ${warm.toFixed(0)} ms ` +
+            `played again (best of 10 each); ratio ${(native / wasm).toFixed(2)} and ${
+            (native / warm).toFixed(2)}`);
 
 // Every process below this one (the browser's), with its CPU ticks and its kind.
 function processes() {
