@@ -48,26 +48,38 @@ status=0
 # after fg it takes the terminal again and the picture moves on without a key.
 half_blocks() { tmux -L "$socket" capture-pane -p | grep -c $'\xe2\x96\x80' || true; }
 tmux -L "$socket" send-keys C-z
-sleep 0.5
-# The player: the deepest process under the pane's shell.
-player=$(tmux -L "$socket" list-panes -F '#{pane_pid}')
-while child=$(pgrep -P "$player" | head -n1) && [ -n "$child" ]; do player=$child; done
-state=$(awk '{ print $3 }' "/proc/$player/stat" 2>/dev/null || echo "?")
+# The player: the deepest process under the pane's shell; stopped within 3 s, even when loaded.
+state="?"
+for _ in $(seq 30); do
+  sleep 0.1
+  player=$(tmux -L "$socket" list-panes -F '#{pane_pid}')
+  while child=$(pgrep -P "$player" | head -n1) && [ -n "$child" ]; do player=$child; done
+  state=$(awk '{ print $3 }' "/proc/$player/stat" 2>/dev/null || echo "?")
+  [ "$state" = T ] && break
+done
+sleep 0.2
 [ "$state" = T ] || { echo "Ctrl+Z did not stop the player (state $state)"; status=1; }
 [ "$(tmux -L "$socket" display -p '#{cursor_flag}')" = 1 ] ||
   { echo "stopped, the player left the cursor hidden"; status=1; }
 [ "$(half_blocks)" = 0 ] || { echo "stopped, the player left its picture on the terminal"; status=1; }
 tmux -L "$socket" send-keys "fg" Enter
-sleep 1
-tmux -L "$socket" capture-pane -e -p >"$work/continued-a.txt"
+# After fg, within 3 s: the picture back, the cursor hidden, and the picture moving on.
+moving=0
 sleep 0.5
-tmux -L "$socket" capture-pane -e -p >"$work/continued-b.txt"
+tmux -L "$socket" capture-pane -e -p >"$work/continued-a.txt"
+for _ in $(seq 25); do
+  sleep 0.1
+  tmux -L "$socket" capture-pane -e -p >"$work/continued-b.txt"
+  if [ "$(half_blocks)" -gt 0 ] && ! cmp -s "$work/continued-a.txt" "$work/continued-b.txt"; then
+    moving=1
+    break
+  fi
+done
 [ "$(half_blocks)" -gt 0 ] || { echo "continued, the player drew no picture"; status=1; }
 [ "$(tmux -L "$socket" display -p '#{cursor_flag}')" = 0 ] ||
   { echo "continued, the player did not hide the cursor again"; status=1; }
-cmp -s "$work/continued-a.txt" "$work/continued-b.txt" &&
-  { echo "continued, the picture is frozen"; status=1; }
-suspended_s=2.0
+[ "$moving" = 1 ] || { echo "continued, the picture is frozen"; status=1; }
+suspended_s=4.0
 
 # The end: the player gives the terminal back and the exit screen is printed into the pane.
 # Its text, row by row, is what the headless run printed, without the colour escapes.
