@@ -2,6 +2,8 @@
 // of the virtual PC's time per second of the host's. A live run needs it above 1 on every
 // profile; a render is the faster the higher it is.
 //   HeadlessShow/<profile>: the run alone, nothing listening (what --headless does).
+//   HeadlessShowWav/<profile>: the same with the sound written to a WAV file in a temporary
+//   folder (what --headless --wav does).
 //   RenderMp4: the run rendered to an MP4 file at 1280x960, 60 frames a second, with the exit
 //   screen held 3 s, in a temporary folder (what --render does by default); "frames_per_second"
 //   counts the video's frames, "pictures_encoded" the changed pictures sent to the encoder.
@@ -14,6 +16,7 @@
 #include "assets/default_pack.h"
 #include "frontends/render/render_sink.h"
 #include "frontends/show_run.h"
+#include "frontends/wav_file_sink.h"
 #include "vpc/dos/time_of_day.h"
 #include "vpc/profile.h"
 
@@ -42,6 +45,28 @@ void headlessShow(benchmark::State& state, const vpc::Profile* profile) {
     state.counters["virtual_seconds_per_second"] =
         benchmark::Counter(virtualSeconds, benchmark::Counter::kIsRate);
     state.counters["show_seconds"] = virtualSeconds / double(state.iterations());
+}
+
+void headlessShowWav(benchmark::State& state, const vpc::Profile* profile) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("dialtone-wav-bench-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    double virtualSeconds = 0;
+    for (auto _ : state) {
+        frontends::WavFileSink wav((dir / "show.wav").string());
+        frontends::RunOptions options = showOptions(profile);
+        options.audioSink = &wav;
+        const auto run = frontends::runShowOnce(assets::defaultPack(), options);
+        if (run.result.end != vpc::RunResult::End::exited) {
+            state.SkipWithError("the show did not end");
+            break;
+        }
+        wav.finish();
+        virtualSeconds += vpc::toSeconds(run.endTime);
+    }
+    fs::remove_all(dir);
+    state.counters["virtual_seconds_per_second"] =
+        benchmark::Counter(virtualSeconds, benchmark::Counter::kIsRate);
 }
 
 void renderMp4(benchmark::State& state) {
@@ -84,6 +109,9 @@ void renderMp4(benchmark::State& state) {
 const bool kRegistered = [] {
     for (const vpc::Profile& p : vpc::profiles()) {
         benchmark::RegisterBenchmark(("HeadlessShow/" + p.name).c_str(), headlessShow, &p)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("HeadlessShowWav/" + p.name).c_str(), headlessShowWav, &p)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
     }
