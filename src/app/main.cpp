@@ -288,8 +288,38 @@ struct Viewers {
             };
         }
     }
+
+    // The terminal as it was, before the exit screen or a message is printed.
+    void closeTerminal() { player.reset(); }
+};
+#else
+// The headless program has no window and no terminal player.
+struct Viewers {
+    Refusal open(const app::CommandLine&, const pack::ShowPack&, vpc::Time) { return {}; }
+    void attach(frontends::RunOptions&, frontends::FrameTee&, frontends::AudioTee&) {}
+    void closeTerminal() {}
 };
 #endif
+
+// Runs the show (under --watch, again at every change) and finishes the files: an interrupted
+// run finishes them too, each whole, holding the run up to the stop. Throws what a file or the
+// watch throws.
+frontends::ShowRunResult play([[maybe_unused]] const app::CommandLine& line,
+                              const pack::ShowPack& show, const frontends::RunOptions& options,
+                              Viewers& viewers, RunFiles& files) {
+    frontends::ShowRunResult run;
+#if DIALTONE_MEDIA
+    if (line.watch) {
+        run = app::playWatching(line.packFile, options,
+                                app::WatchFrontEnd{viewers.live.get(), viewers.player.get()},
+                                std::cerr);
+    } else
+#endif
+        run = frontends::runShowOnce(show, options);
+    viewers.closeTerminal();
+    files.finish(run);
+    return run;
+}
 
 const char* signalName(int signal) {
     switch (signal) {
@@ -399,10 +429,8 @@ int main(int argc, char** argv) {
     }
     output::installStopSignals();
     options.stop = output::stopFlag();
-#if DIALTONE_MEDIA
     Viewers viewers;
     if (Refusal r = viewers.open(line, *show, options.startAt)) return *r;
-#endif
     RunFiles files;
     frontends::FrameTee frameTee;
     frontends::AudioTee audioTee;
@@ -411,29 +439,14 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         return *refuse("dialtone: %s\n", e.what());
     }
-#if DIALTONE_MEDIA
     viewers.attach(options, frameTee, audioTee);
-#endif
     options.frameSink = frameTee.single();
     options.audioSink = audioTee.single();
-
     frontends::ShowRunResult run;
     try {
-#if DIALTONE_MEDIA
-        if (line.watch) {
-            run = app::playWatching(line.packFile, options,
-                                    app::WatchFrontEnd{viewers.live.get(), viewers.player.get()},
-                                    std::cerr);
-            viewers.player.reset();  // the terminal as it was, before the exit screen is printed
-        } else
-#endif
-            run = frontends::runShowOnce(*show, options);
-        // An interrupted run finishes its files too: each whole, holding the run up to the stop.
-        files.finish(run);
+        run = play(line, *show, options, viewers, files);
     } catch (const std::exception& e) {
-#if DIALTONE_MEDIA
-        viewers.player.reset();
-#endif
+        viewers.closeTerminal();
         return *refuse("dialtone: %s\n", e.what());
     }
     return endOfRun(line, options, run, files.any());

@@ -25,7 +25,15 @@ VideoEncoder::VideoEncoder(const EncoderSettings& settings) : settings_(settings
                                              settings.path.c_str());
     if (err < 0 || !format_) fail("cannot make a " + settings.container + " file", err);
     const bool globalHeader = (format_->oformat->flags & AVFMT_GLOBALHEADER) != 0;
+    openVideo(globalHeader);
+    openAudio(globalHeader);
+    startFile();
+    makeFrames();
+}
 
+void VideoEncoder::openVideo(bool globalHeader) {
+    const EncoderSettings& settings = settings_;
+    int err = 0;
     const AVCodec* h264 = avcodec_find_encoder_by_name("libx264");
     if (!h264) fail("no H.264 encoder (libx264) in this FFmpeg", 0);
     videoStream_ = avformat_new_stream(format_, nullptr);
@@ -54,7 +62,11 @@ VideoEncoder::VideoEncoder(const EncoderSettings& settings) : settings_(settings
     if ((err = avcodec_open2(video_, h264, nullptr)) < 0) fail("cannot start H.264", err);
     avcodec_parameters_from_context(videoStream_->codecpar, video_);
     videoStream_->time_base = video_->time_base;
+}
 
+void VideoEncoder::openAudio(bool globalHeader) {
+    const EncoderSettings& settings = settings_;
+    int err = 0;
     const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
     if (!aac) fail("no AAC encoder in this FFmpeg", 0);
     audioStream_ = avformat_new_stream(format_, nullptr);
@@ -70,23 +82,28 @@ VideoEncoder::VideoEncoder(const EncoderSettings& settings) : settings_(settings
     if ((err = avcodec_open2(audio_, aac, nullptr)) < 0) fail("cannot start AAC", err);
     avcodec_parameters_from_context(audioStream_->codecpar, audio_);
     audioStream_->time_base = audio_->time_base;
+}
 
-    if ((err = avio_open(&format_->pb, settings.path.c_str(), AVIO_FLAG_WRITE)) < 0) {
+void VideoEncoder::startFile() {
+    int err = 0;
+    if ((err = avio_open(&format_->pb, settings_.path.c_str(), AVIO_FLAG_WRITE)) < 0) {
         fail("cannot write", err);
     }
     AVDictionary* options = nullptr;
     av_dict_set(&options, "fflags", "+bitexact", 0);
     // The index at the front, so that a player can start before the whole file has come.
-    if (settings.container == "mp4") av_dict_set(&options, "movflags", "+faststart", 0);
+    if (settings_.container == "mp4") av_dict_set(&options, "movflags", "+faststart", 0);
     format_->flags |= AVFMT_FLAG_BITEXACT;
     err = avformat_write_header(format_, &options);
     av_dict_free(&options);
     if (err < 0) fail("cannot start the file", err);
+}
 
+void VideoEncoder::makeFrames() {
     picture_ = av_frame_alloc();
     picture_->format = AV_PIX_FMT_YUV420P;
-    picture_->width = settings.width;
-    picture_->height = settings.height;
+    picture_->width = settings_.width;
+    picture_->height = settings_.height;
     picture_->colorspace = video_->colorspace;
     picture_->color_primaries = video_->color_primaries;
     picture_->color_trc = video_->color_trc;
@@ -94,7 +111,7 @@ VideoEncoder::VideoEncoder(const EncoderSettings& settings) : settings_(settings
     if (av_frame_get_buffer(picture_, 0) < 0) fail("out of memory", 0);
     sound_ = av_frame_alloc();
     sound_->format = AV_SAMPLE_FMT_FLTP;
-    sound_->sample_rate = settings.audioRate_hz;
+    sound_->sample_rate = settings_.audioRate_hz;
     av_channel_layout_default(&sound_->ch_layout, 1);
     sound_->nb_samples = audio_->frame_size;
     if (av_frame_get_buffer(sound_, 0) < 0) fail("out of memory", 0);

@@ -63,6 +63,12 @@ class VideoEncoder {
     int64_t picturesEncoded() const { return encoded_; }
 
   private:
+    // The constructor's steps: the H.264 and AAC encoders, the file's header, the frames that
+    // carry pictures and sound to them.
+    void openVideo(bool globalHeader);
+    void openAudio(bool globalHeader);
+    void startFile();
+    void makeFrames();
     void sendVideo(AVFrame* frame);
     void sendAudio(AVFrame* frame);
     void drain(AVCodecContext* codec, AVStream* stream);
