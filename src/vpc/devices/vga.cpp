@@ -1,5 +1,6 @@
 #include "vpc/devices/vga.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vpc {
@@ -164,7 +165,11 @@ uint8_t Vga::inputStatus(Time now) {
     const Time toNext = period_.next - now;
     const bool vblank = since < blankAfter_ || toNext <= blankBefore_;
     // Horizontal blanking: the last 160 of the 800 dots of every line.
-    const bool hblank = (since % line_) >= lineVisible_;
+    if (now < lineStart_ || now >= lineEnd_) {
+        lineStart_ = now - since % line_;
+        lineEnd_ = std::min(lineStart_ + line_, period_.next);
+    }
+    const bool hblank = now - lineStart_ >= lineVisible_;
     if (vblank || hblank) status |= 0x01;
     return status;
 }

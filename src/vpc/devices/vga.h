@@ -76,6 +76,9 @@ class Vga : public PortDevice {
         Time next = 0;
     };
     FramePeriod period_;
+    // The scan line of that frame that `now` fell in at the last poll, up to the next line or the
+    // next frame, whichever comes first: a poll within it needs no division.
+    Time lineStart_ = 0, lineEnd_ = 0;
     Time line_ = 0, lineVisible_ = 0, retrace_ = 0, blankBefore_ = 0, blankAfter_ = 0;
 
     Memory& memory_;
