@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "support/file_bytes.h"
+
 namespace apptest {
 
 inline const std::string kDialtone = std::string(DIALTONE_BINARY_DIR) + "/src/app/dialtone";
@@ -23,12 +25,7 @@ inline int run(const std::string& command) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-inline std::string slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testing_support::slurp;
 
 inline std::string quote(const std::filesystem::path& p) {
     return "'" + p.string() + "'";

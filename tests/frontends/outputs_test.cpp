@@ -19,18 +19,14 @@
 #include "frontends/text_screen_print.h"
 #include "frontends/vga_font.h"
 #include "frontends/wav_file_sink.h"
+#include "support/file_bytes.h"
 #include "vpc/dos/time_of_day.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testing_support::slurp;
 
 fs::path scratch(const std::string& name) {
     const fs::path p =

@@ -17,6 +17,7 @@
 #include "frontends/render/render_sink.h"
 #include "frontends/render/yuv_picture.h"
 #include "frontends/show_run.h"
+#include "support/file_bytes.h"
 #include "vpc/dos/time_of_day.h"
 
 namespace {
@@ -27,12 +28,7 @@ using frontends::IndexedImage;
 using frontends::YuvConverter;
 using frontends::YuvPicture;
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testing_support::slurp;
 
 fs::path scratch(const std::string& name) {
     const fs::path p =

@@ -17,18 +17,14 @@
 #include "output/output_file.h"
 #include "output/output_folder.h"
 #include "output/terminal_text.h"
+#include "support/file_bytes.h"
 #include "tools/scratch_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testing_support::slurp;
 
 // The names in a folder, temporary files included.
 std::vector<std::string> names(const fs::path& dir) {

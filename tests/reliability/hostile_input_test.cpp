@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "support/file_bytes.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -25,12 +27,7 @@ const std::string kDialtone = std::string(DIALTONE_BINARY_DIR) + "/src/app/dialt
 const std::string kPackTool = std::string(DIALTONE_BINARY_DIR) + "/tools/pack/dialtone-pack";
 const fs::path kFixture = fs::path(DIALTONE_SOURCE_DIR) / "tests/fixtures/tiny-show";
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testing_support::slurp;
 
 struct Outcome {
     int status = -1;

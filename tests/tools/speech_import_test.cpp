@@ -16,6 +16,7 @@
 #include "pack/voc.h"
 #include "pack_commands.h"
 #include "scratch_dir.h"
+#include "support/file_bytes.h"
 #include "vpc/dos/time_of_day.h"
 
 namespace {
@@ -28,12 +29,7 @@ const char* const kSay =
     "voiceClip1 = { say = \"Call now!\", voice = \"en-us\", pitch = 40, speed = 150, "
     "rate_hz = 12048 }";
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testing_support::slurp;
 
 class Speech : public ScratchDir {
   protected:
