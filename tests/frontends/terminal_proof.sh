@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The terminal player in a tmux pane: 4 s into the run the pane holds the picture in 24-bit
-# colour half blocks, the colours of the frame that a --frames render shows at 4 s; Ctrl+Z gives
-# the terminal back and fg takes it again with the picture moving on; at the end
+# colour half blocks, the colours of the frame that a --frames render shows at 4 s; a stop gives
+# the terminal back and fg takes it again with the picture moving on, both for Ctrl+Z and for a
+# stop that the player sees only after the shell has the terminal again; at the end
 # the pane holds the exit screen's text, as a headless run prints it, and the program returns 0.
 #   terminal_proof.sh DIALTONE [--pack FILE]
 # Exits 77 when tmux or Python's PIL is missing.
@@ -44,42 +45,68 @@ ref4=$("$py" "$here/picture_match.py" frame-at "$work/ref" 4.0)
 status=0
 "$py" "$here/picture_match.py" pane "$work/at4.txt" "$ref4" || status=1
 
-# Ctrl+Z: the player gives the terminal back before it stops (the cursor shown, no picture);
+# A stop: the player gives the terminal back before it stops (the cursor shown, no picture);
 # after fg it takes the terminal again and the picture moves on without a key.
 half_blocks() { tmux -L "$socket" capture-pane -p | grep -c $'\xe2\x96\x80' || true; }
-tmux -L "$socket" send-keys C-z
-# The player: the deepest process under the pane's shell; stopped within 3 s, even when loaded.
-state="?"
-for _ in $(seq 30); do
-  sleep 0.1
+# The player: the deepest process under the pane's shell; its subshell is the one above it.
+find_player() {
+  subshell=""
   player=$(tmux -L "$socket" list-panes -F '#{pane_pid}')
-  while child=$(pgrep -P "$player" | head -n1) && [ -n "$child" ]; do player=$child; done
-  state=$(awk '{ print $3 }' "/proc/$player/stat" 2>/dev/null || echo "?")
-  [ "$state" = T ] && break
-done
-sleep 0.2
-[ "$state" = T ] || { echo "Ctrl+Z did not stop the player (state $state)"; status=1; }
-[ "$(tmux -L "$socket" display -p '#{cursor_flag}')" = 1 ] ||
-  { echo "stopped, the player left the cursor hidden"; status=1; }
-[ "$(half_blocks)" = 0 ] || { echo "stopped, the player left its picture on the terminal"; status=1; }
-tmux -L "$socket" send-keys "fg" Enter
-# After fg, within 3 s: the picture back, the cursor hidden, and the picture moving on.
-moving=0
-sleep 0.5
-tmux -L "$socket" capture-pane -e -p >"$work/continued-a.txt"
-for _ in $(seq 25); do
-  sleep 0.1
-  tmux -L "$socket" capture-pane -e -p >"$work/continued-b.txt"
-  if [ "$(half_blocks)" -gt 0 ] && ! cmp -s "$work/continued-a.txt" "$work/continued-b.txt"; then
-    moving=1
-    break
+  while child=$(pgrep -P "$player" | head -n1) && [ -n "$child" ]; do
+    subshell=$player
+    player=$child
+  done
+}
+state_of() { awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null || echo "?"; }
+# stop_and_continue HOW: HOW is ctrl-z (the key, as a user types it) or late (the shell has the
+# terminal back before the player sees its stop, as when a loaded machine runs the player's
+# handler after its subshell has stopped). Adds the time stopped to $suspended_s.
+suspended_s=0
+stop_and_continue() {
+  local how=$1 stopped_at state="?" moving=0
+  stopped_at=$(date +%s.%N)
+  find_player
+  if [ "$how" = ctrl-z ]; then
+    tmux -L "$socket" send-keys C-z
+  else
+    kill -TSTP "$subshell"
+    for _ in $(seq 30); do
+      sleep 0.1
+      tmux -L "$socket" capture-pane -p | grep -q Stopped && break
+    done
+    kill -TSTP "$player"
   fi
-done
-[ "$(half_blocks)" -gt 0 ] || { echo "continued, the player drew no picture"; status=1; }
-[ "$(tmux -L "$socket" display -p '#{cursor_flag}')" = 0 ] ||
-  { echo "continued, the player did not hide the cursor again"; status=1; }
-[ "$moving" = 1 ] || { echo "continued, the picture is frozen"; status=1; }
-suspended_s=4.0
+  # Stopped within 3 s, even when loaded.
+  for _ in $(seq 30); do
+    sleep 0.1
+    state=$(state_of "$player")
+    [ "$state" = T ] && break
+  done
+  sleep 0.2
+  [ "$state" = T ] || { echo "$how: the player did not stop (state $state)"; status=1; }
+  [ "$(tmux -L "$socket" display -p '#{cursor_flag}')" = 1 ] ||
+    { echo "$how: stopped, the player left the cursor hidden"; status=1; }
+  [ "$(half_blocks)" = 0 ] || { echo "$how: stopped, the player left its picture on the terminal"; status=1; }
+  tmux -L "$socket" send-keys "fg" Enter
+  # After fg, within 3 s: the picture back, the cursor hidden, and the picture moving on.
+  sleep 0.5
+  tmux -L "$socket" capture-pane -e -p >"$work/continued-a.txt"
+  for _ in $(seq 25); do
+    sleep 0.1
+    tmux -L "$socket" capture-pane -e -p >"$work/continued-b.txt"
+    if [ "$(half_blocks)" -gt 0 ] && ! cmp -s "$work/continued-a.txt" "$work/continued-b.txt"; then
+      moving=1
+      break
+    fi
+  done
+  [ "$(half_blocks)" -gt 0 ] || { echo "$how: continued, the player drew no picture"; status=1; }
+  [ "$(tmux -L "$socket" display -p '#{cursor_flag}')" = 0 ] ||
+    { echo "$how: continued, the player did not hide the cursor again"; status=1; }
+  [ "$moving" = 1 ] || { echo "$how: continued, the picture is frozen"; status=1; }
+  suspended_s=$(awk -v s="$suspended_s" -v a="$stopped_at" -v n="$(date +%s.%N)" 'BEGIN { print s + n - a }')
+}
+stop_and_continue ctrl-z
+stop_and_continue late
 
 # The end: the player gives the terminal back and the exit screen is printed into the pane.
 # Its text, row by row, is what the headless run printed, without the colour escapes.

@@ -22,7 +22,7 @@ namespace frontends {
 namespace {
 
 // The terminal as it was, and whether it is in the player's mode now. The signal handlers below
-// use only async-signal-safe calls (tcsetattr, write, signal, raise).
+// use only async-signal-safe calls (tcsetattr, tcgetpgrp, write, sigmasks, signal, raise).
 termios gSaved{};
 termios gRaw{};
 volatile std::sig_atomic_t gRawActive = 0;
@@ -33,9 +33,26 @@ void say(const char* text) {
     (void)unused;
 }
 
+// The player may be in the background when it gives the terminal back: run from a subshell, the
+// shell takes the terminal as soon as the subshell stops, which on a loaded machine is before the
+// player's own Ctrl+Z handler runs. A background process that sets the terminal's modes (or
+// writes, with tostop) is stopped by SIGTTOU inside the call, and would stop again at once after
+// fg. SIGTTOU is held off while the terminal is given back; the modes are left to the shell then.
+struct TtouHeldOff {
+    sigset_t before;
+    TtouHeldOff() {
+        sigset_t ttou;
+        sigemptyset(&ttou);
+        sigaddset(&ttou, SIGTTOU);
+        pthread_sigmask(SIG_BLOCK, &ttou, &before);
+    }
+    ~TtouHeldOff() { pthread_sigmask(SIG_SETMASK, &before, nullptr); }
+};
+
 // Gives the terminal back: its modes, the colours and the cursor.
 void giveBack() {
-    if (gRawActive) tcsetattr(0, TCSANOW, &gSaved);
+    const TtouHeldOff held;
+    if (gRawActive && tcgetpgrp(0) == getpgrp()) tcsetattr(0, TCSANOW, &gSaved);
     say("\x1b[0m\x1b[?25h");
 }
 
@@ -48,8 +65,11 @@ void takeOver() {
 // Ctrl+Z: the terminal is given back before the stop, as a shell expects of a program.
 void onSuspend(int) {
     const int saved = errno;
-    giveBack();
-    say("\x1b[2J\x1b[H");
+    {
+        const TtouHeldOff held;
+        giveBack();
+        say("\x1b[2J\x1b[H");
+    }
     ::signal(SIGTSTP, SIG_DFL);
     ::raise(SIGTSTP);  // stops once this handler returns, SIGTSTP being blocked until then
     errno = saved;
