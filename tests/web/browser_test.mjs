@@ -8,6 +8,8 @@
 //                         and a single file from `dialtone-pack web`
 //          realtime       the show in real time: the picture at 4 s, the sound, the trace, the exit
 //                         screen, and Space ending the final wait of a show with a long last clip
+//          stall          the machine's worker held up for 1.5 s: the show falls behind and goes
+//                         on at its own pace, no tick skipped, no sound left out
 //          packs          a broken pack dropped on the page or named by ?pack= shows the message
 //                         `dialtone --pack` gives and plays nothing; fullscreen; the single file
 //                         plays from the disk
@@ -479,7 +481,59 @@ async function packs() {
   await p3.close();
 }
 
-const groups = {deterministic, realtime, packs};
+// The machine's worker held up for 1.5 s, as a busy or hidden tab's can be: the output runs dry
+// and the show falls behind, then goes on from where it was at its own pace (slower than real
+// time by the time lost): no tick is skipped to catch up and no sound is left out.
+async function stall() {
+  nativeRun('stall', ['--wav', path.join(work, 'stall.wav')]);
+  const native = wavEnvelope(path.join(work, 'stall.wav'));
+  const page = await openPage(`${origin}/page/index.html?clock=${clock}`);
+  await waitState(page, ['ready'], 30000);
+  await page.click('#play');
+  const clickAt = performance.now();
+  // Wall time since the click less the virtual time of the picture on the canvas, once a
+  // picture of `t_us` or later is shown (pictures are shown when their sound is heard).
+  async function lagAt(t_us) {
+    await page.waitForFunction((t) => window.dialtone.shown.t_us >= t, t_us,
+                               {timeout: 20000, polling: 10});
+    const shown = await page.evaluate(() => window.dialtone.shown.t_us);
+    return (performance.now() - clickAt) / 1000 - shown / 1e6;
+  }
+  const before = await lagAt(2000000);
+  const held_ms = 1500;
+  await page.workers()[0].evaluate((ms) => {
+    for (const end = performance.now() + ms; performance.now() < end;) {
+      // the worker is busy
+    }
+  }, held_ms);
+  const after = await lagAt(4000000);
+  const later = await lagAt(7000000);
+  const sound = await page.evaluate(() => window.dialtone.sound);
+  check(sound.starved >= 1, 'the sound output ran dry while the worker was held up',
+        `${sound.starved} times`);
+  check(after - before > 0.8 * held_ms / 1000,
+        'the show fell behind by the time lost, rather than skipping ahead',
+        `behind the wall clock by ${before.toFixed(2)} s before, ${after.toFixed(2)} s after`);
+  check(Math.abs(later - after) < 0.3, 'and then goes on at its own pace',
+        `behind by ${after.toFixed(2)} s at 4 s of virtual time, ${later.toFixed(2)} s at 7 s`);
+  const env = sound.envelope.map((e) => e[0]);
+  let worst = 0;
+  for (let i = 0; i < Math.min(env.length, native.length); i++) {
+    worst = Math.max(worst, Math.abs(env[i] - native[i]));
+  }
+  check(env.length >= 6 * 20 && correlation(env, native.slice(0, env.length)) > 0.99 &&
+        worst < 0.01,
+        'the sound received is the native sound, 50 ms by 50 ms, with nothing left out',
+        `${(env.length / 20).toFixed(2)} s; correlation ${
+        correlation(env, native.slice(0, env.length)).toFixed(4)}, largest difference ${
+        worst.toFixed(4)}`);
+  check(sound.received - sound.played < 0.3 * sound.rate,
+        'the output played on from where it stopped', `${sound.received} samples received, ${
+        sound.played} played`);
+  await page.close();
+}
+
+const groups = {deterministic, realtime, packs, stall};
 try {
   if (!groups[args.group]) throw new Error('no test group ' + args.group);
   await groups[args.group]();
