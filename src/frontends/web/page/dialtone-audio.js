@@ -93,7 +93,8 @@ class DialtoneOutput extends AudioWorkletProcessor {
     this.queued -= i;
     this.played += i;
     ++this.quanta;
-    if (this.quanta % 16 === 0 && this.source && (this.streaming || this.queued > 0)) {
+    // The worker reckons on from each report: a dozen a second are enough.
+    if (this.quanta % 32 === 0 && this.source && (this.streaming || this.queued > 0)) {
       this.source.postMessage({type: 'played', played: this.played, queued: this.queued});
     }
     if (this.quanta % 128 === 0 && this.streaming) this.report();

@@ -27,6 +27,8 @@ const held = [];
 let heldTimer = 0;
 // The page's canvas when it was handed over: {canvas, context}.
 let display = null;
+// Pictures drawn, kept for the next ones (a new one each time would be garbage by the megabyte).
+const spareImages = [];
 
 function post(message, transfer) {
   self.postMessage(message, transfer || []);
@@ -72,13 +74,19 @@ function drawPicture(image, t_us, mode, run) {
     canvas.height = image.height;
   }
   display.context.putImageData(image, 0, 0);
+  spareImages.push(image);
   post({type: 'shown', run, t_us, mode});
 }
 
 self.dialtoneHost = {
   postFrame(view, width, height, t_us, mode, soundAt) {
     if (display) {
-      const image = new ImageData(new Uint8ClampedArray(view), width, height);
+      let image = spareImages.pop();
+      if (image && image.width === width && image.height === height) {
+        image.data.set(view);
+      } else {
+        image = new ImageData(new Uint8ClampedArray(view), width, height);
+      }
       const run = runId;
       doAt(() => drawPicture(image, t_us, mode, run), soundAt);
       return;
