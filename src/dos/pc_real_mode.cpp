@@ -148,6 +148,14 @@ uint8_t portIn(uint16_t port) {
     return value;
 }
 
+uint8_t pollPortWhile(uint16_t port, uint8_t mask, uint8_t expected) {
+    uint8_t value;
+    do {
+        value = portIn(port);
+    } while ((value & mask) == expected);
+    return value;
+}
+
 void portOutBlock(uint16_t port, FarPtr src, uint16_t count) {
     uint32_t si = src.offset, cx = count;
     asm volatile("pushw %%ds\n\tmovw %w2, %%ds\n\trep outsb\n\tpopw %%ds"

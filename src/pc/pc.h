@@ -59,6 +59,10 @@ uint8_t portIn(uint16_t port);
 // rep outsb: count bytes from src to one port, in order. The caller decides whether the CPU has
 // the instruction; a byte loop of portOut gives the same bytes.
 void portOutBlock(uint16_t port, FarPtr src, uint16_t count);
+// Reads the port again and again while (value & mask) == expected and returns the first value
+// that differs: exactly `do v = portIn(port); while ((v & mask) == expected); return v;`, each
+// read an I/O cycle of its own (a wait for a status bit). It never gives up.
+uint8_t pollPortWhile(uint16_t port, uint8_t mask, uint8_t expected);
 
 // ---------------------------------------------------------------------------------------------
 // Interrupts

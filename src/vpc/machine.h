@@ -122,6 +122,7 @@ class Machine {
 
     void portOut(uint16_t port, uint8_t value);
     uint8_t portIn(uint16_t port);
+    uint8_t pollPortWhile(uint16_t port, uint8_t mask, uint8_t expected);
     void portOutBlock(uint16_t port, pc::FarPtr src, uint16_t count);
 
     void interruptsOff() { interruptFlag_ = false; }
