@@ -253,6 +253,14 @@ DosTime dosGetTime() {
     return DosTime{uint8_t(cx >> 8), uint8_t(cx), uint8_t(dx >> 8), uint8_t(dx)};
 }
 
+DosTime dosPollTimeUntilChanged(DosTime last) {
+    DosTime t;
+    do {
+        t = dosGetTime();
+    } while (t == last);
+    return t;
+}
+
 int dosOpen(const char* name, uint8_t access) {
     uint32_t ax = 0x3D00 | access;
     uint8_t failed;

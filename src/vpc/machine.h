@@ -139,6 +139,7 @@ class Machine {
     uint16_t biosReadKey();
 
     pc::DosTime dosGetTime();
+    pc::DosTime dosPollTimeUntilChanged(pc::DosTime last);
     int dosOpen(const char* name, uint8_t access);
     uint32_t dosSeek(int handle, uint8_t method, int32_t distance);
     uint16_t dosRead(int handle, pc::FarPtr buffer, uint16_t count);

@@ -91,6 +91,9 @@ uint16_t biosReadKey() {
 DosTime dosGetTime() {
     return m().dosGetTime();
 }
+DosTime dosPollTimeUntilChanged(DosTime last) {
+    return m().dosPollTimeUntilChanged(last);
+}
 int dosOpen(const char* name, uint8_t access) {
     return m().dosOpen(name, access);
 }
