@@ -7,26 +7,19 @@
 #include <filesystem>
 #include <string>
 
+#include "support/command_output.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 const fs::path kApp = fs::path(DIALTONE_BINARY_DIR) / "src" / "app";
 
-std::string output(const std::string& command) {
-    std::string out;
-    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return out;
-}
+using testing_support::commandOutput;
 
 TEST(MediaProgram, TheHeadlessProgramLinksNoVideoOrSoundLibrary) {
-    const std::string headless = output("ldd " + (kApp / "dialtone").string() + " 2>&1");
-    const std::string media = output("ldd " + (kApp / "dialtone-media").string() + " 2>&1");
+    const std::string headless = commandOutput("ldd " + (kApp / "dialtone").string() + " 2>&1");
+    const std::string media = commandOutput("ldd " + (kApp / "dialtone-media").string() + " 2>&1");
     ASSERT_NE(headless.find("libc.so"), std::string::npos) << headless;
     for (const char* library : {"libSDL2", "libavcodec", "libavformat", "libavutil", "libX11",
                                 "libasound", "libpulse", "libespeak"}) {
@@ -57,8 +50,8 @@ TEST(MediaProgram, ARunThatNeedsItSaysSoWhenItIsMissing) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.args);
-        const std::string out = output("cd " + dir.string() + " && ./dialtone " + r.args +
-                                       " 2>&1 </dev/null; echo status $?");
+        const std::string out = commandOutput("cd " + dir.string() + " && ./dialtone " + r.args +
+                                              " 2>&1 </dev/null; echo status $?");
         EXPECT_NE(out.find(r.says), std::string::npos) << out;
         EXPECT_NE(out.find("status " + std::to_string(r.status)), std::string::npos) << out;
     }

@@ -17,6 +17,7 @@
 #include "frontends/render/render_sink.h"
 #include "frontends/render/yuv_picture.h"
 #include "frontends/show_run.h"
+#include "support/command_output.h"
 #include "support/file_bytes.h"
 #include "vpc/dos/time_of_day.h"
 
@@ -28,6 +29,7 @@ using frontends::IndexedImage;
 using frontends::YuvConverter;
 using frontends::YuvPicture;
 
+using testing_support::commandOutput;
 using testing_support::slurp;
 
 fs::path scratch(const std::string& name) {
@@ -35,17 +37,6 @@ fs::path scratch(const std::string& name) {
         fs::temp_directory_path() / ("dialtone-render-" + std::to_string(::getpid()) + "-" + name);
     fs::remove_all(p);
     return p;
-}
-
-std::string run(const std::string& command) {
-    std::string out;
-    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return out;
 }
 
 bool haveFfmpeg() {
@@ -231,8 +222,9 @@ RenderedShow renderShow(const fs::path& file, double hold_s, bool lossless) {
 std::string lumaAt(const fs::path& file, double at_s) {
     char at[32];
     std::snprintf(at, sizeof at, "%.3f", at_s);
-    const std::string yuv = run("ffmpeg -v error -ss " + std::string(at) + " -i " + file.string() +
-                                " -frames:v 1 -f rawvideo -pix_fmt yuv420p -");
+    const std::string yuv =
+        commandOutput("ffmpeg -v error -ss " + std::string(at) + " -i " + file.string() +
+                      " -frames:v 1 -f rawvideo -pix_fmt yuv420p -");
     return yuv.substr(0, std::min<size_t>(yuv.size(), 320 * 240));
 }
 
@@ -256,10 +248,11 @@ TEST(RenderFile, EndsOnTheExitScreenForTheHoldWithTagsAndItsSoundFaded) {
     EXPECT_NEAR(vpc::toSeconds(show.run.shownUntil) - end_s, 2.0, 1e-3);
 
     // Colour tags (BT.601 below 720 lines), the index before the media data.
-    EXPECT_EQ(run("ffprobe -v error -select_streams v -show_entries "
-                  "stream=color_space,color_primaries,color_transfer,color_range -of csv=p=0 " +
-                  mp4.string()),
-              "tv,smpte170m,smpte170m,smpte170m\n");
+    EXPECT_EQ(
+        commandOutput("ffprobe -v error -select_streams v -show_entries "
+                      "stream=color_space,color_primaries,color_transfer,color_range -of csv=p=0 " +
+                      mp4.string()),
+        "tv,smpte170m,smpte170m,smpte170m\n");
     const std::string bytes = slurp(mp4);
     ASSERT_NE(bytes.find("moov"), std::string::npos);
     EXPECT_LT(bytes.find("moov"), bytes.find("mdat"));
@@ -267,9 +260,9 @@ TEST(RenderFile, EndsOnTheExitScreenForTheHoldWithTagsAndItsSoundFaded) {
     // The video lasts the show and the hold; the exit screen is on show through the hold and
     // in the last frame, while a moment before the end the show's picture was something else.
     const double duration_s =
-        std::stod(run("ffprobe -v error -select_streams v -show_entries "
-                      "format=duration -of csv=p=0 " +
-                      mp4.string()));
+        std::stod(commandOutput("ffprobe -v error -select_streams v -show_entries "
+                                "format=duration -of csv=p=0 " +
+                                mp4.string()));
     EXPECT_NEAR(duration_s, end_s + 2.0, 2.0 / 30);
     for (const double at : {end_s + 0.1, end_s + 1.0, duration_s - 0.05}) {
         SCOPED_TRACE(at);
@@ -278,8 +271,8 @@ TEST(RenderFile, EndsOnTheExitScreenForTheHoldWithTagsAndItsSoundFaded) {
     EXPECT_LT(psnr(lumaAt(mp4, end_s - 3.0), show.exitLuma), 20.0);
 
     // The sound: its last tenth of a second is near silence, as the fade ends there.
-    const std::string pcm =
-        run("ffmpeg -v error -sseof -0.1 -i " + mp4.string() + " -f s16le -ac 1 -ar 48000 -");
+    const std::string pcm = commandOutput("ffmpeg -v error -sseof -0.1 -i " + mp4.string() +
+                                          " -f s16le -ac 1 -ar 48000 -");
     ASSERT_GT(pcm.size(), 1000u);
     int peak = 0;
     for (size_t i = 0; i + 1 < pcm.size(); i += 2) {
@@ -298,9 +291,10 @@ TEST(RenderFile, TwoRendersAreIdenticalPlayAndStayCloseToALosslessRender) {
     renderShow(b, 1.0, false);
     renderShow(lossless, 1.0, true);
     EXPECT_TRUE(slurp(a) == slurp(b)) << "two renders differ";
-    EXPECT_EQ(run("ffmpeg -v error -i " + a.string() + " -f null - 2>&1"), "");
-    const std::string log = run("ffmpeg -hide_banner -i " + a.string() + " -i " +
-                                lossless.string() + " -lavfi '[0:v][1:v]psnr' -f null - 2>&1");
+    EXPECT_EQ(commandOutput("ffmpeg -v error -i " + a.string() + " -f null - 2>&1"), "");
+    const std::string log =
+        commandOutput("ffmpeg -hide_banner -i " + a.string() + " -i " + lossless.string() +
+                      " -lavfi '[0:v][1:v]psnr' -f null - 2>&1");
     const auto at = log.find("average:");
     ASSERT_NE(at, std::string::npos) << log;
     EXPECT_GE(std::stod(log.substr(at + 8)), 50.0) << log.substr(at);
@@ -351,8 +345,8 @@ TEST(RenderOptions, RefusedBeforeAnyFileIsMade) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.args);
-        const std::string out = run("cd " + dir.string() + " && " + dialtone + " " + r.args +
-                                    " --trace run.jsonl 2>&1; echo status $?");
+        const std::string out = commandOutput("cd " + dir.string() + " && " + dialtone + " " +
+                                              r.args + " --trace run.jsonl 2>&1; echo status $?");
         EXPECT_NE(out.find(r.says), std::string::npos) << out;
         EXPECT_NE(out.find("status 2"), std::string::npos) << out;
         EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << "one line of message:\n" << out;
@@ -372,13 +366,14 @@ TEST(RenderOptions, ARenderPrintsNoLibraryLinesAndEndsOnTheLastPicture) {
     const fs::path dir = scratch("cli");
     fs::create_directories(dir);
     // Cut short by the time limit: no hold, one line from dialtone and nothing from FFmpeg.
-    const std::string out = run("cd " + dir.string() + " && " + dialtone +
-                                " --render Cut.MKV --size 320x240 --time-limit 1 2>&1 "
-                                ">/dev/null; echo status $?");
+    const std::string out = commandOutput("cd " + dir.string() + " && " + dialtone +
+                                          " --render Cut.MKV --size 320x240 --time-limit 1 2>&1 "
+                                          ">/dev/null; echo status $?");
     EXPECT_EQ(out, "dialtone: stopped at the time limit, 1 s into the run\nstatus 0\n");
-    EXPECT_EQ(run("ffmpeg -v error -i " + (dir / "Cut.MKV").string() + " -f null - 2>&1"), "");
-    const std::string duration = run("ffprobe -v error -show_entries format=duration -of csv=p=0 " +
-                                     (dir / "Cut.MKV").string());
+    EXPECT_EQ(commandOutput("ffmpeg -v error -i " + (dir / "Cut.MKV").string() + " -f null - 2>&1"),
+              "");
+    const std::string duration = commandOutput(
+        "ffprobe -v error -show_entries format=duration -of csv=p=0 " + (dir / "Cut.MKV").string());
     ASSERT_FALSE(duration.empty());
     EXPECT_NEAR(std::stod(duration), 1.0, 0.05);
     fs::remove_all(dir);
@@ -436,8 +431,8 @@ TEST(RenderTargets, EachTargetIsWholeOrUntouched) {
         const bool wasLink = fs::is_symlink(dir / "show.mp4");
         const std::string old =
             fs::is_regular_file(dir / "show.mp4") ? slurp(dir / "show.mp4") : "";
-        const std::string out = run("cd " + dir.string() + " && " + r.command +
-                                    " 2>&1 >/dev/null </dev/null; echo status $?");
+        const std::string out = commandOutput("cd " + dir.string() + " && " + r.command +
+                                              " 2>&1 >/dev/null </dev/null; echo status $?");
         EXPECT_NE(out.find("status " + std::to_string(r.status) + "\n"), std::string::npos) << out;
         EXPECT_NE(out.find(r.says), std::string::npos) << out;
         EXPECT_LE(std::count(out.begin(), out.end(), '\n'), 2) << out;
@@ -448,12 +443,13 @@ TEST(RenderTargets, EachTargetIsWholeOrUntouched) {
         EXPECT_EQ(after, before) << "files came or went";
         EXPECT_EQ(fs::is_symlink(dir / "show.mp4"), wasLink);
         if (r.plays) {
-            EXPECT_EQ(run("ffmpeg -v error -i " + (dir / "show.mp4").string() + " -f null - 2>&1"),
+            EXPECT_EQ(commandOutput("ffmpeg -v error -i " + (dir / "show.mp4").string() +
+                                    " -f null - 2>&1"),
                       "");
-            const std::string d =
-                run("ffprobe -v error -show_entries format=duration -of "
-                    "csv=p=0 " +
-                    (dir / "show.mp4").string());
+            const std::string d = commandOutput(
+                "ffprobe -v error -show_entries format=duration -of "
+                "csv=p=0 " +
+                (dir / "show.mp4").string());
             EXPECT_GT(d.empty() ? 0.0 : std::stod(d), 0.1) << d;
         } else if (fs::is_regular_file(dir / "show.mp4")) {
             EXPECT_EQ(slurp(dir / "show.mp4"), old);

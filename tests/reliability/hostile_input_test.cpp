@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "support/command_output.h"
 #include "support/file_bytes.h"
 
 namespace {
@@ -236,13 +237,7 @@ TEST_F(HostileInput, CtrlCInTheTerminalPlayerEndsWith130AndOneLineEach) {
 }
 
 TEST(HostileInputHelp, MuteSaysItLeavesTheFilesAlone) {
-    const std::string cmd = kDialtone + " --help";
-    std::string help;
-    if (FILE* f = ::popen(cmd.c_str(), "r")) {
-        char buf[512];
-        while (std::fgets(buf, sizeof buf, f)) help += buf;
-        ::pclose(f);
-    }
+    const std::string help = testing_support::commandOutput(kDialtone + " --help");
     const size_t mute = help.find("--mute");
     ASSERT_NE(mute, std::string::npos) << help;
     EXPECT_NE(help.find("--wav or --render file still gets the", mute), std::string::npos) << help;

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "support/command_output.h"
 #include "support/file_bytes.h"
 
 namespace {
@@ -112,13 +113,10 @@ std::string wholeWav(const fs::path& p) {
 }
 
 std::string wholeVideo(const fs::path& p) {
-    const std::string cmd = "ffmpeg -v error -i '" + p.string() + "' -f null - 2>&1";
-    std::string out;
-    if (FILE* f = ::popen(cmd.c_str(), "r")) {
-        char buf[256];
-        while (std::fgets(buf, sizeof buf, f)) out += buf;
-        if (::pclose(f) != 0) out += " (ffmpeg failed)";
-    }
+    const auto ffmpeg =
+        testing_support::runCommand("ffmpeg -v error -i '" + p.string() + "' -f null - 2>&1");
+    std::string out = ffmpeg.output;
+    if (ffmpeg.status != 0) out += " (ffmpeg failed)";
     if (fs::file_size(p) < 1000) out += " (too small)";
     return out;
 }

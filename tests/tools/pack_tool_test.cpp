@@ -21,6 +21,7 @@
 #include "palette.h"
 #include "picture_import.h"
 #include "png_io.h"
+#include "support/command_output.h"
 #include "support/pack_fixture.h"
 #include "unpack.h"
 
@@ -507,22 +508,10 @@ namespace packtool {
 namespace {
 
 // The program itself: its help and its exit status.
-struct ToolRun {
-    int status = -1;
-    std::string output;
-};
+using ToolRun = testing_support::CommandRun;
 ToolRun runTool(const std::string& args) {
-    const std::string command =
-        std::string(DIALTONE_BINARY_DIR) + "/tools/pack/dialtone-pack " + args + " 2>&1";
-    ToolRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return testing_support::runCommand(std::string(DIALTONE_BINARY_DIR) +
+                                       "/tools/pack/dialtone-pack " + args + " 2>&1");
 }
 
 TEST(PackToolCommand, HelpShowsExamplesAndErrorsExitWithTwo) {

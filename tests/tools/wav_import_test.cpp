@@ -14,6 +14,7 @@
 #include "import_error.h"
 #include "importers/sound_import.h"
 #include "pack/voc.h"
+#include "support/command_output.h"
 #include "tools/scratch_dir.h"
 
 namespace packtool {
@@ -230,12 +231,7 @@ TEST(WavToVoc, EveryCutOfAFileIsRefusedOrGivesAPlayableClip) {
 
 // Runs a command and returns what it printed on standard output.
 std::string run(const std::string& command, bool trim = true) {
-    std::string out;
-    if (FILE* f = popen(command.c_str(), "r")) {
-        char buf[256];
-        while (size_t n = fread(buf, 1, sizeof buf, f)) out.append(buf, n);
-        pclose(f);
-    }
+    std::string out = testing_support::commandOutput(command);
     while (trim && !out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
     return out;
 }

@@ -1,0 +1,33 @@
+// What a shell command printed on standard output and how it ended, for tests that run the
+// project's programs and the tools around them.
+#pragma once
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+namespace testing_support {
+
+struct CommandRun {
+    int status = -1;  // the exit status; -1 when the command could not run or did not exit
+    std::string output;
+};
+
+inline CommandRun runCommand(const std::string& command) {
+    CommandRun run;
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+inline std::string commandOutput(const std::string& command) {
+    return runCommand(command).output;
+}
+
+}  // namespace testing_support
