@@ -148,6 +148,14 @@ uint8_t portIn(uint16_t port) {
     return value;
 }
 
+uint8_t pollPortWhile(uint16_t port, uint8_t mask, uint8_t expected) {
+    uint8_t value;
+    do {
+        value = portIn(port);
+    } while ((value & mask) == expected);
+    return value;
+}
+
 void portOutBlock(uint16_t port, FarPtr src, uint16_t count) {
     uint32_t si = src.offset, cx = count;
     asm volatile("pushw %%ds\n\tmovw %w2, %%ds\n\trep outsb\n\tpopw %%ds"
@@ -243,6 +251,14 @@ DosTime dosGetTime() {
     uint32_t ax = 0x2C00, cx, dx;
     asm volatile("int $0x21" : "+a"(ax), "=c"(cx), "=d"(dx) : : "memory", "cc");
     return DosTime{uint8_t(cx >> 8), uint8_t(cx), uint8_t(dx >> 8), uint8_t(dx)};
+}
+
+DosTime dosPollTimeUntilChanged(DosTime last) {
+    DosTime t;
+    do {
+        t = dosGetTime();
+    } while (t == last);
+    return t;
 }
 
 int dosOpen(const char* name, uint8_t access) {

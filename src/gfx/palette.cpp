@@ -16,10 +16,8 @@ void setPalette(pc::FarPtr table, uint8_t first, uint8_t countMinusOne) {
     const uint16_t bytes = uint16_t((countMinusOne + 1) * 3);
     pc::interruptsOff();
     // Let a retrace in progress go by, then wait for the next one to begin.
-    while (pc::portIn(kInputStatus) & 0x08) {
-    }
-    while (!(pc::portIn(kInputStatus) & 0x08)) {
-    }
+    pc::pollPortWhile(kInputStatus, 0x08, 0x08);
+    pc::pollPortWhile(kInputStatus, 0x08, 0x00);
     pc::portOut(kDacWriteIndex, first);
     if (show::ds().gfx.cpuIs286OrLater) {
         pc::portOutBlock(kDacData, table, bytes);

@@ -59,6 +59,10 @@ uint8_t portIn(uint16_t port);
 // rep outsb: count bytes from src to one port, in order. The caller decides whether the CPU has
 // the instruction; a byte loop of portOut gives the same bytes.
 void portOutBlock(uint16_t port, FarPtr src, uint16_t count);
+// Reads the port again and again while (value & mask) == expected and returns the first value
+// that differs: exactly `do v = portIn(port); while ((v & mask) == expected); return v;`, each
+// read an I/O cycle of its own (a wait for a status bit). It never gives up.
+uint8_t pollPortWhile(uint16_t port, uint8_t mask, uint8_t expected);
 
 // ---------------------------------------------------------------------------------------------
 // Interrupts
@@ -109,7 +113,15 @@ struct DosTime {
     uint8_t seconds = 0;
     uint8_t hundredths = 0;
 };
+constexpr bool operator==(DosTime a, DosTime b) {
+    return a.hours == b.hours && a.minutes == b.minutes && a.seconds == b.seconds &&
+           a.hundredths == b.hundredths;
+}
 DosTime dosGetTime();  // int 21h, AH=2Ch
+// Asks DOS for the time again and again while it reads `last` and returns the first reading
+// that differs: exactly `do t = dosGetTime(); while (t == last); return t;`, each reading a DOS
+// call of its own (a wait for the clock to move on).
+DosTime dosPollTimeUntilChanged(DosTime last);
 
 // int 21h, AH=3Dh: open an existing file in the current directory. access is the low bits of AL
 // (0 read, 1 write, 2 read and write). Returns the handle, or -1 when DOS refuses (no such file,

@@ -79,14 +79,14 @@ void showPass() {
 }
 
 void startupPause() {
-    pc::DosTime t;
-    do {
-        t = pc::dosGetTime();
-    } while (t.hundredths < 50);
-    while (t.hundredths > 50) t = pc::dosGetTime();
+    // A reading equal to the last one decides nothing new, so each loop asks again only once the
+    // time has moved on: the same DOS calls as polling it call by call.
+    pc::DosTime t = pc::dosGetTime();
+    while (t.hundredths < 50) t = pc::dosPollTimeUntilChanged(t);
+    while (t.hundredths > 50) t = pc::dosPollTimeUntilChanged(t);
     const uint8_t seconds = t.seconds;
     do {
-        t = pc::dosGetTime();
+        t = pc::dosPollTimeUntilChanged(t);
     } while (t.seconds == seconds);
 }
 

@@ -284,6 +284,24 @@ uint8_t Machine::portIn(uint16_t port) {
     return 0xFF;  // nothing answers: the open bus
 }
 
+// The same reads as a loop of portIn, in strides: while nothing falls due and the device promises
+// that the bits cannot change, the reads in between only advance the clock, so they are made in
+// one step. The first read that can see a change, or that an event comes before, is made alone.
+uint8_t Machine::pollPortWhile(uint16_t port, uint8_t mask, uint8_t expected) {
+    for (;;) {
+        const uint8_t value = portIn(port);
+        if ((value & mask) != expected) return value;
+        PortDevice* const device = ports_[port & 0x3FF];
+        // The open bus reads 0xFF for ever.
+        const Time until =
+            std::min(device ? device->steadyUntil(port, mask, now_) : kNever, scheduler_.next());
+        // Reads at now + k * port before `until` can see no change and run no event.
+        if (cost_.port > 0 && until != kNever && until > now_ + cost_.port) {
+            now_ += (until - now_ - 1) / cost_.port * cost_.port;
+        }
+    }
+}
+
 void Machine::portOutBlock(uint16_t port, pc::FarPtr src, uint16_t count) {
     for (uint32_t i = 0; i < count; ++i) portOut(port, memory_[linear(src + uint16_t(i))]);
 }

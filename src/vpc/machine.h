@@ -122,6 +122,7 @@ class Machine {
 
     void portOut(uint16_t port, uint8_t value);
     uint8_t portIn(uint16_t port);
+    uint8_t pollPortWhile(uint16_t port, uint8_t mask, uint8_t expected);
     void portOutBlock(uint16_t port, pc::FarPtr src, uint16_t count);
 
     void interruptsOff() { interruptFlag_ = false; }
@@ -138,6 +139,7 @@ class Machine {
     uint16_t biosReadKey();
 
     pc::DosTime dosGetTime();
+    pc::DosTime dosPollTimeUntilChanged(pc::DosTime last);
     int dosOpen(const char* name, uint8_t access);
     uint32_t dosSeek(int handle, uint8_t method, int32_t distance);
     uint16_t dosRead(int handle, pc::FarPtr buffer, uint16_t count);

@@ -46,6 +46,9 @@ void portOut(uint16_t port, uint8_t value) {
 uint8_t portIn(uint16_t port) {
     return m().portIn(port);
 }
+uint8_t pollPortWhile(uint16_t port, uint8_t mask, uint8_t expected) {
+    return m().pollPortWhile(port, mask, expected);
+}
 void portOutBlock(uint16_t port, FarPtr src, uint16_t count) {
     m().portOutBlock(port, src, count);
 }
@@ -87,6 +90,9 @@ uint16_t biosReadKey() {
 
 DosTime dosGetTime() {
     return m().dosGetTime();
+}
+DosTime dosPollTimeUntilChanged(DosTime last) {
+    return m().dosPollTimeUntilChanged(last);
 }
 int dosOpen(const char* name, uint8_t access) {
     return m().dosOpen(name, access);

@@ -5,14 +5,11 @@
 
 #include <cstdint>
 #include <functional>
-#include <limits>
 #include <vector>
 
 #include "vpc/time.h"
 
 namespace vpc {
-
-constexpr Time kNever = std::numeric_limits<Time>::max();
 
 class Scheduler {
   public:

@@ -8,6 +8,8 @@
 namespace vpc {
 
 using Time = uint64_t;
+// Later than any time the clock reaches: an event that is not due, a state that never changes.
+constexpr Time kNever = UINT64_MAX;
 
 constexpr uint32_t kPitRate_hz = 1193182;
 constexpr Time kUnitsPerPitClock = 4096;

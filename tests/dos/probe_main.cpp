@@ -1,8 +1,8 @@
 // A small real-mode program that checks, on a real PC or in DOSBox, the pieces the show's DOS
 // build stands on: the start-up, far memory with its 64 KiB wrap, the string moves, the timer
 // tick through an interrupt stub, the DOS and BIOS calls, the processor test, our block
-// functions and 64-bit division. Prints one line and exits with 0, or with the number of the
-// first check that failed.
+// functions, 64-bit division and the two waits. Prints one line and exits with 0, or with the
+// number of the first check that failed.
 #include <cstring>
 
 #include "dos/exe_info.h"
@@ -145,6 +145,15 @@ extern "C" [[noreturn]] void dosMain(uint16_t) {
     // 9: a file that is not there is refused.
     ++check;
     if (pc::dosOpen("NOSUCH.BNK", 0) != -1) fail(check);
+    // 10: the waits: one for the retrace bit to come, then to go, each returning the status it
+    // ended on, and one for the time of day to move on.
+    ++check;
+    const uint8_t inRetrace = pc::pollPortWhile(0x3DA, 0x08, 0x00);
+    const uint8_t afterRetrace = pc::pollPortWhile(0x3DA, 0x08, 0x08);
+    const pc::DosTime before = pc::dosGetTime();
+    if (!(inRetrace & 0x08) || (afterRetrace & 0x08) ||
+        pc::dosPollTimeUntilChanged(before) == before)
+        fail(check);
 
     say("probe: all checks passed\r\n$");
     pc::dosTerminate(0);

@@ -79,6 +79,46 @@ TEST(Vga, TheStatusRegisterFollowsTheFrameTimingInAnyOrderOfReads) {
     EXPECT_GT(blanks, retraces);
 }
 
+// A wait on the status may skip the reads before the time the register promises: up to it the
+// bits asked for keep their value; the retrace bit's promise ends on its edge exactly.
+TEST(Vga, TheStatusKeepsTheBitsAskedForUntilThePromisedTime) {
+    vpc::Memory memory;
+    Vga vga(memory);
+    const Time line = Vga::lineTime(1);
+    for (uint64_t frame : {0u, 1u, 500u, 100000u}) {
+        const Time f = Vga::frameTime(frame);
+        const Time next = Vga::frameTime(frame + 1);
+        for (Time t : {f, f + 1, f + 2 * line - 1, f + 2 * line, f + 37 * line - 1, f + 37 * line,
+                       f + 200 * line, f + 200 * line + line * 640 / 800 - 1,
+                       f + 200 * line + line * 640 / 800, next - 12 * line - 1, next - 12 * line,
+                       next - 1}) {
+            for (uint8_t mask : {0x01, 0x08, 0x09, 0xFF, 0x06}) {
+                SCOPED_TRACE(testing::Message()
+                             << "frame " << frame << " +" << t - f << " mask " << int(mask));
+                const Time until = vga.steadyUntil(0x3DA, mask, t);
+                const uint8_t bits = statusAt(t) & mask;
+                if (!(mask & 0x09)) {
+                    EXPECT_EQ(until, vpc::kNever);
+                    EXPECT_EQ(bits, 0);
+                    continue;
+                }
+                ASSERT_GT(until, t);
+                EXPECT_LE(until, next);
+                for (int k = 1; k <= 16; ++k) {
+                    const Time u = t + (until - 1 - t) * k / 16;
+                    EXPECT_EQ(statusAt(u) & mask, bits) << "at +" << u - t;
+                }
+                if (mask == 0x08) {
+                    EXPECT_NE(statusAt(until) & mask, bits);
+                }
+            }
+        }
+    }
+    // Other ports promise nothing: a read of the DAC's data moves its index on.
+    EXPECT_EQ(vga.steadyUntil(0x3C9, 0xFF, 1000), 1000u);
+    EXPECT_EQ(vga.steadyUntil(0x3C8, 0xFF, 1000), 1000u);
+}
+
 TEST(Vga, TheDacTakesRedGreenBlueAndMovesOnByItself) {
     vpc::Memory memory;
     Vga vga(memory);

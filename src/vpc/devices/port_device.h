@@ -18,6 +18,14 @@ class PortDevice {
         (void)now;
         return 0xFF;
     }
+    // For a wait on status bits: a time before which every read of `port` gives the same
+    // (value & mask) as a read at `now`, the reads changing nothing, as long as no other access
+    // or event reaches the device meanwhile. `now` itself promises nothing: each read is made.
+    virtual Time steadyUntil(uint16_t port, uint8_t mask, Time now) {
+        (void)port;
+        (void)mask;
+        return now;
+    }
 };
 
 }  // namespace vpc

@@ -154,24 +154,51 @@ uint8_t Vga::portIn(uint16_t port, Time now) {
     }
 }
 
-uint8_t Vga::inputStatus(Time now) {
+void Vga::followBeam(Time now) {
     if (now < period_.start || now >= period_.next) {
         const uint64_t n = frameAtOrAfter(now + 1) - 1;  // the frame whose retrace began last
         period_ = FramePeriod{n, frameTime(n), frameTime(n + 1)};
     }
+    if (now < lineStart_ || now >= lineEnd_) {
+        lineStart_ = now - (now - period_.start) % line_;
+        lineEnd_ = std::min(lineStart_ + line_, period_.next);
+    }
+}
+
+uint8_t Vga::inputStatus(Time now) {
+    followBeam(now);
     const Time since = now - period_.start;
     uint8_t status = 0;
     if (since < retrace_) status |= 0x08;
     const Time toNext = period_.next - now;
     const bool vblank = since < blankAfter_ || toNext <= blankBefore_;
     // Horizontal blanking: the last 160 of the 800 dots of every line.
-    if (now < lineStart_ || now >= lineEnd_) {
-        lineStart_ = now - since % line_;
-        lineEnd_ = std::min(lineStart_ + line_, period_.next);
-    }
     const bool hblank = now - lineStart_ >= lineVisible_;
     if (vblank || hblank) status |= 0x01;
     return status;
+}
+
+Time Vga::steadyUntil(uint16_t port, uint8_t mask, Time now) {
+    if (port != 0x3DA) return now;
+    followBeam(now);
+    // The next edge after `now` among those of the bits asked for; bits 1-2 and 4-7 read 0
+    // always.
+    Time until = kNever;
+    auto edge = [&](Time t) {
+        if (t > now) until = std::min(until, t);
+    };
+    if (mask & 0x08) {
+        edge(period_.start + retrace_);
+        edge(period_.next);
+    }
+    if (mask & 0x01) {
+        edge(period_.start + blankAfter_);
+        edge(period_.next - blankBefore_);
+        edge(period_.next);
+        edge(lineStart_ + lineVisible_);
+        edge(lineEnd_);
+    }
+    return until;
 }
 
 void Vga::setDacBlock(uint16_t first, uint16_t count, const uint8_t* rgb) {

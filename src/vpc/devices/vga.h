@@ -40,6 +40,9 @@ class Vga : public PortDevice {
 
     void portOut(uint16_t port, uint8_t value, Time now) override;
     uint8_t portIn(uint16_t port, Time now) override;
+    // Input status 1 keeps its bits between the frame's and the line's edges; reading it changes
+    // nothing. Other ports promise nothing.
+    Time steadyUntil(uint16_t port, uint8_t mask, Time now) override;
 
     // The BIOS's set-block-of-DAC-registers service.
     void setDacBlock(uint16_t first, uint16_t count, const uint8_t* rgb);
@@ -67,6 +70,8 @@ class Vga : public PortDevice {
   private:
     // Input status 1 (port 0x3DA) at `now`.
     uint8_t inputStatus(Time now);
+    // Brings the frame and line that `now` falls in up to date.
+    void followBeam(Time now);
 
     // The frame whose retrace began last, from its start to the next one's. A program polls the
     // status many times a frame; the boundaries are worked out once a frame, the lengths once.

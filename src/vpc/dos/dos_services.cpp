@@ -20,6 +20,21 @@ pc::DosTime Machine::dosGetTime() {
     return dosTime_.time;
 }
 
+// The same calls as a loop of dosGetTime, in strides: the tick count, and with it the time, moves
+// only when an event runs (the timer's interrupt), so the calls before the next event read the
+// same time and only advance the clock; they are made in one step.
+pc::DosTime Machine::dosPollTimeUntilChanged(pc::DosTime last) {
+    for (;;) {
+        const pc::DosTime t = dosGetTime();
+        if (!(t == last)) return t;
+        const Time until = scheduler_.next();
+        const Time call = cost_.serviceCall;
+        if (call > 0 && until != kNever && until > now_ + call) {
+            now_ += (until - now_ - 1) / call * call;
+        }
+    }
+}
+
 int Machine::dosOpen(const char* name, uint8_t access) {
     advance(cost_.serviceCall);
     std::string text;

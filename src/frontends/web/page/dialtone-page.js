@@ -30,7 +30,10 @@
   const $ = (id) => document.getElementById(id);
   const screen = $('screen');
   const canvas = $('display');
-  const context = canvas.getContext('2d', {alpha: false});
+  // Where the browser can, the canvas is handed to the worker, which draws the pictures itself:
+  // the page's thread then only hears that a picture was shown. Else the worker sends them here.
+  const offscreen = typeof canvas.transferControlToOffscreen === 'function';
+  const context = offscreen ? null : canvas.getContext('2d', {alpha: false});
 
   let packReady = false;
   let started = false;  // the show was started once (the browser then allows sound)
@@ -100,6 +103,10 @@
     const below = screen.clientHeight - (r.y + r.height) / dpr;
     again.style.bottom = Math.max(8, (below - (again.offsetHeight || 36)) / 2) + 'px';
   }
+  function shown(m) {
+    canvas.hidden = false;
+    status.shown = {t_us: m.t_us, mode: m.mode, frames: status.shown.frames + 1};
+  }
   function draw() {
     drawQueued = false;
     if (!latest) return;
@@ -110,8 +117,7 @@
       canvas.height = f.height;
     }
     context.putImageData(new ImageData(new Uint8ClampedArray(f.rgba), f.width, f.height), 0, 0);
-    canvas.hidden = false;
-    status.shown = {t_us: f.t_us, mode: f.mode, frames: status.shown.frames + 1};
+    shown(f);
   }
   function queueDraw() {
     if (drawQueued) return;
@@ -159,6 +165,8 @@
         return;
       }
       startRun();
+    } else if (m.type === 'shown') {
+      if (m.run === runId) shown(m);
     } else if (m.type === 'frame') {
       if (m.run !== runId) return;
       latest = m;
@@ -167,6 +175,10 @@
       if (m.run === runId) onEnded(m);
     }
   };
+  if (offscreen) {
+    const handed = canvas.transferControlToOffscreen();
+    worker.postMessage({type: 'canvas', canvas: handed}, [handed]);
+  }
   worker.postMessage(embedded
       ? {type: 'init', wasmBinary: bytesOf(embedded['dialtone.wasm']).buffer}
       : {type: 'init', moduleUrl: fileUrl('dialtone.js'), wasmUrl: fileUrl('dialtone.wasm')});

@@ -2,11 +2,15 @@
 // thread, so that the show's busy loops never freeze the page. The machine's side of the calls
 // below is src/frontends/web/wasm/.
 //
-// From the page:   init {moduleUrl, wasmUrl} or {wasmBinary}, pack {bytes, name},
+// From the page:   init {moduleUrl, wasmUrl} or {wasmBinary}, and {canvas} when the page hands
+//                  its canvas over (an OffscreenCanvas: the pictures are drawn here, the page's
+//                  thread does nothing for them), pack {bytes, name},
 //                  configure {clock, profile, nosb, hostHundredths},
 //                  run {id, realTime, soundPort, soundRate}, key {code, key, shift}, stop
 // To the page:     ready, fatal {message}, pack {ok, title, message}, configured {message},
-//                  frame {run, width, height, rgba, t_us, mode}, ended {run, end, code, t_us, run_ms, trace}
+//                  shown {run, t_us, mode} (a picture drawn on the canvas handed over) or, without
+//                  one, frame {run, width, height, rgba, t_us, mode}; ended {run, end, code, t_us,
+//                  run_ms, trace}
 'use strict';
 
 let machine = null;  // the emscripten module
@@ -21,6 +25,8 @@ let sound = null;
 // Messages to the page held back until the sound of their moment is heard.
 const held = [];
 let heldTimer = 0;
+// The page's canvas when it was handed over: {canvas, context}.
+let display = null;
 
 function post(message, transfer) {
   self.postMessage(message, transfer || []);
@@ -41,8 +47,7 @@ function releaseHeld() {
   heldTimer = 0;
   const played = playedNow();
   while (held.length && (!soundKeepsTime() || held[0].at <= played)) {
-    const h = held.shift();
-    post(h.message, h.transfer);
+    held.shift().send();
   }
   if (held.length) {
     const wait = (held[0].at - played) / sound.rate * 1000;
@@ -50,14 +55,34 @@ function releaseHeld() {
   }
 }
 
-// Sends `message` when the output has played `soundAt` samples (at once without sound).
-function postAt(message, soundAt, transfer) {
-  held.push({message, at: soundAt, transfer});
+// Does `send` when the output has played `soundAt` samples (at once without sound).
+function doAt(send, soundAt) {
+  held.push({send, at: soundAt});
   if (!heldTimer) releaseHeld();
+}
+function postAt(message, soundAt, transfer) {
+  doAt(() => post(message, transfer), soundAt);
+}
+
+function drawPicture(image, t_us, mode, run) {
+  if (run !== runId) return;
+  const canvas = display.canvas;
+  if (canvas.width !== image.width || canvas.height !== image.height) {
+    canvas.width = image.width;
+    canvas.height = image.height;
+  }
+  display.context.putImageData(image, 0, 0);
+  post({type: 'shown', run, t_us, mode});
 }
 
 self.dialtoneHost = {
   postFrame(view, width, height, t_us, mode, soundAt) {
+    if (display) {
+      const image = new ImageData(new Uint8ClampedArray(view), width, height);
+      const run = runId;
+      doAt(() => drawPicture(image, t_us, mode, run), soundAt);
+      return;
+    }
     const rgba = view.slice().buffer;
     postAt({type: 'frame', run: runId, width, height, rgba, t_us, mode}, soundAt, [rgba]);
   },
@@ -168,6 +193,10 @@ function handle(m) {
 }
 
 self.onmessage = (e) => {
+  if (e.data.type === 'canvas') {
+    display = {canvas: e.data.canvas, context: e.data.canvas.getContext('2d', {alpha: false})};
+    return;
+  }
   if (e.data.type === 'init') {
     init(e.data).catch((error) => post({type: 'fatal', message: String(error)}));
     return;

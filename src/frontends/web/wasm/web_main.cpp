@@ -130,6 +130,7 @@ EMSCRIPTEN_KEEPALIVE void dtRun(int realTime, uint32_t outputRate_hz) {
     options.afterRun = [&](vpc::Machine& m) {
         if (!trace.exited()) return;
         trace.flush();
+        sink.sendSound();
         dt_run_ended(endExited, trace.exitCode(), double(vpc::toMicroseconds(m.now())));
         told = true;
         sink.holdFinalScreen(m, vpc::Vga::frameAtOrAfter(m.now()));
@@ -137,6 +138,7 @@ EMSCRIPTEN_KEEPALIVE void dtRun(int realTime, uint32_t outputRate_hz) {
     const frontends::ShowRunResult run = frontends::runShowOnce(p.pack, options);
     if (told) return;
     trace.flush();
+    sink.sendSound();
     using End = vpc::RunResult::End;
     const int end = run.result.end == End::poweredOff  ? endPoweredOff
                     : run.result.end == End::timeLimit ? endTimeLimit

@@ -33,13 +33,17 @@ namespace frontends {
 namespace {
 
 constexpr double kVirtualPostInterval_ms = 50;
+constexpr double kSoundBatch_ms = 40;
 constexpr int kBlinkFrames = 16;  // the text cursor changes every 16 display frames
 
 }  // namespace
 
 WebSink::WebSink(bool realTime, uint32_t outputRate_hz)
     : realTime_(realTime), pacer_(realTime && outputRate_hz) {
-    if (realTime && outputRate_hz) resampler_.emplace(outputRate_hz);
+    if (realTime && outputRate_hz) {
+        resampler_.emplace(outputRate_hz);
+        soundBatch_ = size_t(outputRate_hz * kSoundBatch_ms / 1000);
+    }
 }
 
 void WebSink::post(const vpc::Machine& machine, uint64_t frame, vpc::Time t) {
@@ -54,7 +58,7 @@ void WebSink::post(const vpc::Machine& machine, uint64_t frame, vpc::Time t) {
     rgba_.resize(pixels);
     for (size_t i = 0; i < pixels; ++i) rgba_[i] = colour[image_.index[i]];
     dt_post_frame(reinterpret_cast<const uint8_t*>(rgba_.data()), image_.width, image_.height,
-                  double(vpc::toMicroseconds(t)), machine.vga().mode(), double(soundPosted_));
+                  double(vpc::toMicroseconds(t)), machine.vga().mode(), double(soundMade_));
     lastPost_ms_ = emscripten_get_now();
     unposted_ = false;
 }
@@ -73,12 +77,23 @@ void WebSink::takeKeys(vpc::Machine& machine) {
     }
 }
 
+void WebSink::sendSound() {
+    if (sound_.empty()) return;
+    dt_post_sound(sound_.data(), int(sound_.size()));
+    sound_.clear();
+}
+
 void WebSink::waitForTheClock(vpc::Time t) {
     for (;;) {
-        const double ahead_ms = resampler_ ? dt_sound_ahead_ms() : -1;
+        // The output's lead counts the samples still here: they go before any wait.
+        const double handed_ms = resampler_ ? dt_sound_ahead_ms() : -1;
+        const double ahead_ms =
+            handed_ms < 0 ? handed_ms
+                          : handed_ms + double(sound_.size()) * 1000 / resampler_->outputRate_hz();
         const double wait_ms = pacer_.waitBefore(
             t, emscripten_get_now(), ahead_ms >= 0 ? std::optional(ahead_ms) : std::nullopt);
         if (wait_ms <= 0) return;
+        sendSound();
         // Steps short enough that a stalled sound output is noticed and the wall clock takes over.
         emscripten_sleep(unsigned(std::clamp(std::ceil(wait_ms), 1.0, 50.0)));
         if (dt_stop_requested()) throw vpc::PowerOff{};
@@ -102,11 +117,10 @@ void WebSink::present(vpc::Machine& machine, uint64_t frame, vpc::Time t, bool c
 
 void WebSink::play(std::span<const int16_t> samples, vpc::Time) {
     if (!resampler_) return;
-    sound_.clear();
+    const size_t before = sound_.size();
     resampler_->process(samples, sound_);
-    if (sound_.empty()) return;
-    dt_post_sound(sound_.data(), int(sound_.size()));
-    soundPosted_ += sound_.size();
+    soundMade_ += sound_.size() - before;
+    if (sound_.size() >= soundBatch_) sendSound();
 }
 
 void WebSink::holdFinalScreen(vpc::Machine& machine, uint64_t firstFrame) {

@@ -29,6 +29,8 @@ class WebSink : public vpc::FrameSink, public vpc::AudioSink {
     // After the program has ended: the last screen goes to the page (in real time it is kept
     // there, the cursor blinking, until the page asks to stop).
     void holdFinalScreen(vpc::Machine& machine, uint64_t firstFrame);
+    // Hands the sound made so far to the page's output (it goes in batches).
+    void sendSound();
 
   private:
     void post(const vpc::Machine& machine, uint64_t frame, vpc::Time t);
@@ -37,8 +39,12 @@ class WebSink : public vpc::FrameSink, public vpc::AudioSink {
 
     bool realTime_;
     std::optional<SincResampler> resampler_;
+    // Output samples made and not yet handed to the page: they go in batches, before each wait
+    // and at kSoundBatch_ms, so that the worker and the audio thread wake a few times a second
+    // rather than at every frame.
     std::vector<float> sound_;
-    uint64_t soundPosted_ = 0;  // output samples handed to the page
+    uint64_t soundMade_ = 0;  // output samples made, handed over or not
+    size_t soundBatch_ = 0;
     IndexedImage image_;
     std::vector<uint32_t> rgba_;
     WallClockPacer pacer_;

@@ -1,0 +1,169 @@
+// The CPU use of the page while the show plays in real time, measured in Debian's Chromium
+// (headless), by process and by thread:
+//   node measure_cpu.mjs --page DIR [--flags "CHROMIUM FLAGS"] [--runs N] [--window S]
+// The page is served from 127.0.0.1; after the click it plays for 3 s, then utime + stime of
+// every process of the browser and of each of their threads (/proc/PID/task/TID/stat) are read at
+// the start and the end of a window of S seconds (10 unless told) while nothing talks to the
+// page. "The tab" is the page's renderer process (its page thread, the machine's worker, the
+// AudioWorklet, the compositor) with the GPU process and the audio service, which work for this
+// one page only; the browser process (mostly the automation's traffic) is given apart. The same
+// is measured for a page that only runs a silent AudioWorklet: the floor of any page with sound.
+import {spawnSync} from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+import {fileURLToPath} from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const args = {flags: '', runs: '1', window: '10'};
+for (let i = 2; i < process.argv.length; i += 2) {
+  args[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
+}
+const {chromium} = await import(path.join(here, 'node_modules/playwright-core/index.mjs'));
+const windowSeconds = Number(args.window);
+const hz = Number(spawnSync('getconf', ['CLK_TCK'], {encoding: 'utf8'}).stdout) || 100;
+
+const server = http.createServer((q, r) => {
+  const file = path.join(args.page, decodeURIComponent(new URL(q.url, 'http://x').pathname));
+  fs.readFile(file, (e, d) => {
+    if (e) return r.writeHead(404).end();
+    const type = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
+    r.writeHead(200, {'content-type': type[path.extname(file)] || 'application/octet-stream'});
+    r.end(d);
+  });
+});
+await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+const origin = `http://127.0.0.1:${server.address().port}`;
+
+function ticksOf(stat) {
+  const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  return {ppid: +f[1], ticks: +f[11] + +f[12]};
+}
+// Every process below this one (the browser's) with its kind, its ticks and its threads' ticks.
+function snapshot() {
+  const all = [];
+  for (const pid of fs.readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
+    try {
+      const {ppid, ticks} = ticksOf(fs.readFileSync(`/proc/${pid}/stat`, 'utf8'));
+      const cmd = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+      let kind = (cmd.match(/--type=([a-z-]+)/) || [null, 'browser'])[1];
+      const service = cmd.match(/--utility-sub-type=([A-Za-z.]+)/);
+      if (service) kind += ':' + service[1];
+      const threads = {};
+      for (const tid of fs.readdirSync(`/proc/${pid}/task`)) {
+        try {
+          const stat = fs.readFileSync(`/proc/${pid}/task/${tid}/stat`, 'utf8');
+          const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+          threads[tid] = {name, ticks: ticksOf(stat).ticks};
+        } catch {
+          // gone meanwhile
+        }
+      }
+      all.push({pid: +pid, ppid, ticks, kind, threads});
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const mine = new Set([process.pid]);
+  for (let grew = true; grew;) {
+    grew = false;
+    for (const p of all) {
+      if (!mine.has(p.pid) && mine.has(p.ppid)) {
+        mine.add(p.pid);
+        grew = true;
+      }
+    }
+  }
+  return all.filter((p) => p.pid !== process.pid && mine.has(p.pid));
+}
+function usage(before, after, rendererPid) {
+  const was = new Map(before.map((p) => [p.pid, p]));
+  const kinds = {};
+  const threads = {};
+  for (const p of after) {
+    const b = was.get(p.pid);
+    const kind = p.kind === 'renderer' ? (p.pid === rendererPid ? 'renderer' : 'renderer:other')
+                                       : p.kind;
+    kinds[kind] = (kinds[kind] || 0) + (p.ticks - (b ? b.ticks : 0));
+    for (const [tid, t] of Object.entries(p.threads)) {
+      const bt = b && b.threads[tid] ? b.threads[tid].ticks : 0;
+      const key = `${kind}/${t.name}`;
+      threads[key] = (threads[key] || 0) + t.ticks - bt;
+    }
+  }
+  const percent = (ticks) => 100 * ticks / hz / windowSeconds;
+  const out = {kinds: {}, threads: {}};
+  for (const [k, v] of Object.entries(kinds)) out.kinds[k] = percent(v);
+  for (const [k, v] of Object.entries(threads)) if (v > 0) out.threads[k] = percent(v);
+  const tabKinds = ['renderer', 'gpu-process', 'utility:audio.mojom.AudioService'];
+  out.tab = tabKinds.reduce((s, k) => s + (out.kinds[k] || 0), 0);
+  out.all = Object.values(out.kinds).reduce((s, v) => s + v, 0);
+  return out;
+}
+// The renderer of the page: the renderer process whose threads include a dedicated worker or an
+// audio worklet started after `before` (the newest renderer otherwise).
+function rendererOf(list, known) {
+  const renderers = list.filter((p) => p.kind === 'renderer' && !known.has(p.pid));
+  const all = renderers.length ? renderers : list.filter((p) => p.kind === 'renderer');
+  return all.sort((a, b) => b.pid - a.pid)[0].pid;
+}
+function print(label, u) {
+  console.log(`${label}: the tab ${u.tab.toFixed(1)} % of a core, the whole browser ${
+              u.all.toFixed(1)} %`);
+  for (const [k, v] of Object.entries(u.kinds).sort((a, b) => b[1] - a[1])) {
+    if (v > 0) console.log(`    ${k.padEnd(40)} ${v.toFixed(1)} %`);
+  }
+  for (const [k, v] of Object.entries(u.threads).sort((a, b) => b[1] - a[1]).slice(0, 14)) {
+    console.log(`      ${k.padEnd(50)} ${v.toFixed(1)} %`);
+  }
+}
+
+const flags = args.flags.split(' ').filter((f) => f);
+const browser = await chromium.launch({
+  executablePath: spawnSync('sh', ['-c', 'command -v chromium'], {encoding: 'utf8'}).stdout.trim(),
+  args: ['--no-sandbox', ...flags],
+});
+console.log(`chromium flags: --no-sandbox ${flags.join(' ')} (headless); load average ${
+            fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
+
+for (let run = 0; run < Number(args.runs); run++) {
+  const known = new Set(snapshot().map((p) => p.pid));
+  const page = await browser.newPage({viewport: {width: 1280, height: 960}});
+  await page.goto(`${origin}/index.html?clock=12:00:00.30`);
+  await page.waitForFunction(() => window.dialtone.state === 'ready', null, {polling: 20});
+  await page.click('#play');
+  await page.waitForTimeout(3000);
+  const before = snapshot();
+  await page.waitForTimeout(windowSeconds * 1000);
+  const after = snapshot();
+  const state = await page.evaluate(() => ({frames: window.dialtone.shown.frames,
+                                            t_us: window.dialtone.shown.t_us,
+                                            starved: window.dialtone.sound.starved}));
+  print(`the show, seconds 3 to ${3 + windowSeconds} (${state.frames} pictures drawn by ${
+        (state.t_us / 1e6).toFixed(1)} s, ${state.starved} dry-outs)`,
+        usage(before, after, rendererOf(after, known)));
+  await page.close();
+}
+
+const known = new Set(snapshot().map((p) => p.pid));
+const blank = await browser.newPage({viewport: {width: 1280, height: 960}});
+await blank.goto(`${origin}/index.html?clock=12:00:00.30`);
+await blank.setContent('<button id="go">go</button>');
+await blank.evaluate(() => {
+  document.getElementById('go').onclick = async () => {
+    const ctx = new AudioContext();
+    const source = 'class Quiet extends AudioWorkletProcessor { process() { return true; } }' +
+        ' registerProcessor("quiet", Quiet);';
+    await ctx.audioWorklet.addModule('data:text/javascript;base64,' + btoa(source));
+    new AudioWorkletNode(ctx, 'quiet', {outputChannelCount: [1]}).connect(ctx.destination);
+  };
+});
+await blank.click('#go');
+await blank.waitForTimeout(3000);
+const floorBefore = snapshot();
+await blank.waitForTimeout(windowSeconds * 1000);
+const floorAfter = snapshot();
+print('a page with only a silent AudioWorklet', usage(floorBefore, floorAfter,
+                                                       rendererOf(floorAfter, known)));
+await browser.close();
+server.close();
