@@ -10,7 +10,7 @@ packages=(
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   console-setup-linux librsvg2-bin espeak-ng sox ffmpeg ansilove python3 python3-pil xvfb tmux
   g++-multilib nasm dosbox xdotool imagemagick python3-numpy
-  emscripten node-acorn chromium nodejs
+  emscripten node-acorn chromium nodejs firefox-esr pulseaudio
 )
 
 missing=()

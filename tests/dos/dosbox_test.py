@@ -44,6 +44,9 @@ hdma=5
 oplmode={oplmode}
 [speaker]
 pcspeaker=false
+[midi]
+mpu401=none
+mididevice=none
 [autoexec]
 mount c "{drive}"
 c:

@@ -1,4 +1,4 @@
-// The web page in Debian's Chromium (headless), driven by playwright-core, served by a static
+// The web page in Debian's Chromium or Firefox (headless), driven by playwright-core, served by a static
 // server of this script's own on 127.0.0.1, against the native program's runs of the same shows.
 //
 //   node browser_test.mjs GROUP --page DIR --dialtone BIN --pack-tool BIN --fixture DIR
@@ -13,8 +13,11 @@
 //          packs          a broken pack dropped on the page or named by ?pack= shows the message
 //                         `dialtone --pack` gives and plays nothing; fullscreen; the single file
 //                         plays from the disk
+//          soundless      with no audio output the page plays without sound (Firefox with no
+//                         sound server)
+//   --engine chromium (the default) or firefox: Debian's Chromium or Firefox ESR, headless
 // Exits 77 (skipped) when playwright-core or the web build is missing, 1 when a check fails.
-import {spawnSync} from 'node:child_process';
+import {spawn, spawnSync} from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -27,9 +30,19 @@ for (let i = 3; i < process.argv.length; i += 2) {
   args[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
 }
 
-let chromium;
+// The engine: Debian's Chromium by default; `--engine firefox` drives Debian's Firefox ESR over
+// WebDriver BiDi instead.
+const engine = args.engine || 'chromium';
+const engines = {
+  chromium: {command: 'chromium', type: 'chromium', options: {
+    args: ['--no-sandbox', '--autoplay-policy=user-gesture-required']}},
+  firefox: {command: 'firefox-esr', type: 'firefox', options: {channel: 'moz-firefox'}},
+};
+if (!engines[engine]) throw new Error('no engine ' + engine);
+let browserType;
 try {
-  ({chromium} = await import(path.join(here, 'node_modules/playwright-core/index.mjs')));
+  browserType = (await import(path.join(here, 'node_modules/playwright-core/index.mjs')))[
+      engines[engine].type];
 } catch {
   console.log('skip: playwright-core is not installed (npm ci in tests/web)');
   process.exit(77);
@@ -38,9 +51,10 @@ if (!fs.existsSync(path.join(args.page, 'dialtone.wasm'))) {
   console.log(`skip: the web page is not built (${args.page}/dialtone.wasm)`);
   process.exit(77);
 }
-const browserPath = spawnSync('sh', ['-c', 'command -v chromium'], {encoding: 'utf8'}).stdout.trim();
+const browserPath = spawnSync('sh', ['-c', `command -v ${engines[engine].command}`],
+                              {encoding: 'utf8'}).stdout.trim();
 if (!browserPath) {
-  console.log('skip: no chromium');
+  console.log(`skip: no ${engines[engine].command}`);
   process.exit(77);
 }
 
@@ -92,10 +106,35 @@ const server = http.createServer((request, response) => {
 await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
 const origin = `http://127.0.0.1:${server.address().port}`;
 
-const browser = await chromium.launch({
-  executablePath: browserPath,
-  args: ['--no-sandbox', '--autoplay-policy=user-gesture-required'],
-});
+// Firefox plays sound only through a sound server: for the real-time checks it gets a private
+// one with a silent sink, started here and stopped at the end (the "soundless" group goes without).
+let soundServer = null;
+const browserEnv = {...process.env};
+if (engine === 'firefox' && args.group === 'realtime') {
+  const runtime = fs.mkdtempSync(path.join(os.tmpdir(), 'dialtone-sound-'));
+  soundServer = spawn('pulseaudio', ['--daemonize=no', '--exit-idle-time=-1', '-n',
+                                     '--load=module-null-sink sink_name=silent',
+                                     '--load=module-native-protocol-unix'],
+                      {env: {...process.env, XDG_RUNTIME_DIR: runtime}, stdio: 'ignore'});
+  soundServer.runtime = runtime;
+  soundServer.on('error', () => {});
+  browserEnv.XDG_RUNTIME_DIR = runtime;
+  for (let i = 0; i < 100 && !fs.existsSync(path.join(runtime, 'pulse', 'native')); i++) {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  if (!fs.existsSync(path.join(runtime, 'pulse', 'native'))) {
+    console.log('skip: no sound server for Firefox (pulseaudio)');
+    soundServer.kill();
+    process.exit(77);
+  }
+}
+if (args.group === 'soundless') {
+  browserEnv.XDG_RUNTIME_DIR = path.join(work, 'no-sound');
+  fs.mkdirSync(browserEnv.XDG_RUNTIME_DIR, {mode: 0o700});
+  browserEnv.PULSE_SERVER = 'unix:' + path.join(browserEnv.XDG_RUNTIME_DIR, 'none');
+}
+const browser = await browserType.launch({executablePath: browserPath, env: browserEnv,
+                                         ...engines[engine].options});
 
 async function openPage(url, viewport = {width: 1000, height: 800}) {
   const page = await browser.newPage({viewport});
@@ -304,9 +343,12 @@ async function realtime() {
         'the start overlay shows the show\'s name', title);
   await page.click('#play');
   const clickAt = performance.now();
-  await page.waitForFunction(() => window.dialtone.shown.frames > 0, null, {timeout: 10000});
+  await page.waitForFunction(() => window.dialtone.shown.frames > 0, null,
+                             {timeout: 10000, polling: 10});
+  // The wall clock from the first picture on: starting the sound output takes its own time.
+  const first = {at: performance.now(), t_us: await page.evaluate(() => dialtone.shown.t_us)};
   console.log(`      page load to the overlay: ${(clickAt - loadStart).toFixed(0)} ms;` +
-              ` click to the first picture: ${(performance.now() - clickAt).toFixed(0)} ms`);
+              ` click to the first picture: ${(first.at - clickAt).toFixed(0)} ms`);
 
   await page.waitForFunction(() => window.dialtone.shown.t_us >= 4000000, null,
                              {timeout: 20000, polling: 10});
@@ -324,12 +366,13 @@ async function realtime() {
   await waitState(page, ['ended', 'error'], 60000);
   const end = await page.evaluate(() => ({ended: dialtone.ended, trace: dialtone.trace,
                                           sound: dialtone.sound}));
-  const wallEnd = (performance.now() - clickAt) / 1000;
+  const wallEnd = (performance.now() - first.at) / 1000;
   check(end.ended && end.ended.code === 0, 'the show ends with the program\'s code 0',
         JSON.stringify(end.ended));
-  check(Math.abs(wallEnd - end.ended.t_us / 1e6) < 1.0,
+  check(Math.abs(wallEnd - (end.ended.t_us - first.t_us) / 1e6) < 1.0,
         'the show keeps to the wall clock',
-        `${(end.ended.t_us / 1e6).toFixed(2)} s of virtual time in ${wallEnd.toFixed(2)} s`);
+        `${((end.ended.t_us - first.t_us) / 1e6).toFixed(2)} s of virtual time in ${
+            wallEnd.toFixed(2)} s from the first picture`);
   compareTraces('real time', end.trace, nat.trace);
 
   const env = end.sound.envelope.map((e) => e[0]);
@@ -533,17 +576,47 @@ async function stall() {
   await page.close();
 }
 
-const groups = {deterministic, realtime, packs, stall};
+// A browser that has no audio output: the show plays in real time without sound.
+async function soundless() {
+  const page = await openPage(`${origin}/page/index.html?clock=${clock}`);
+  await waitState(page, ['ready'], 30000);
+  await page.click('#play');
+  const clickAt = performance.now();
+  await page.waitForFunction(() => window.dialtone.shown.t_us >= 3000000, null,
+                             {timeout: 20000, polling: 20});
+  const wall = (performance.now() - clickAt) / 1000;
+  const s = await page.evaluate(() => ({shown: dialtone.shown, sound: dialtone.sound,
+                                        state: dialtone.state}));
+  if (s.sound.rate > 0) {
+    console.log(`skip: ${engine} has an audio output on this machine (${s.sound.rate} Hz)`);
+    await page.close();
+    return 77;
+  }
+  check(s.state === 'playing' && s.shown.frames > 0, 'without an audio output the show plays',
+        JSON.stringify(s.shown));
+  // The picture waits for no sound: 3 s of the show within the output's 2 s wait and 3 s more.
+  check(wall < 6.0, 'and keeps to the wall clock once it gave up the sound',
+        `3 s of virtual time ${wall.toFixed(2)} s after the click`);
+  await page.close();
+}
+
+const groups = {deterministic, realtime, stall, packs, soundless};
+let skipped = false;
 try {
   if (!groups[args.group]) throw new Error('no test group ' + args.group);
-  await groups[args.group]();
+  skipped = (await groups[args.group]()) === 77;
 } catch (e) {
   check(false, 'the test ran', e.stack || String(e));
 } finally {
   await browser.close();
   server.close();
+  if (soundServer) {
+    soundServer.kill();
+    fs.rmSync(soundServer.runtime, {recursive: true, force: true});
+  }
   if (!process.env.WEB_TEST_KEEP) fs.rmSync(work, {recursive: true, force: true});
   else console.log('kept ' + work);
 }
+if (skipped && !failures) process.exit(77);
 console.log(failures ? `${failures} checks failed` : 'all checks passed');
 process.exit(failures ? 1 : 0);

@@ -241,9 +241,21 @@
                         hostHundredths: hostHundredths()});
   }
 
+  // A browser without an audio output may never start the context (its resume() stays
+  // pending): after a while the show plays without sound, kept to the wall clock.
+  async function resumed(ctx) {
+    if (ctx.state === 'running') return true;
+    const wait = new Promise((resolve) => setTimeout(() => resolve(false), 2000));
+    return Promise.race([ctx.resume().then(() => true), wait]);
+  }
+
   async function startSound() {
     if (audio) {
-      if (audio.context.state !== 'running') await audio.context.resume();
+      if (!(await resumed(audio.context))) {
+        console.warn('no sound: the audio output did not start again');
+        audio.context.close();
+        audio = null;
+      }
       return;
     }
     try {
@@ -263,7 +275,11 @@
         status.sound.envelope.push(...s.envelope);
       };
       node.connect(ctx.destination);
-      if (ctx.state !== 'running') await ctx.resume();
+      if (!(await resumed(ctx))) {
+        console.warn('no sound: the browser\'s audio output did not start');
+        ctx.close();
+        return;
+      }
       audio = {context: ctx, node};
     } catch (e) {
       console.warn('no sound: ' + e.message);
