@@ -10,8 +10,12 @@ packages=(
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   console-setup-linux librsvg2-bin espeak-ng sox ffmpeg ansilove python3 python3-pil xvfb tmux
   g++-multilib nasm dosbox xdotool imagemagick python3-numpy
-  emscripten node-acorn chromium nodejs firefox-esr pulseaudio
+  emscripten node-acorn chromium nodejs firefox-esr
 )
+# A sound server for the browser tests' Firefox, only where the machine has none: a desktop's
+# PipeWire is left as it is (its PulseAudio replacement conflicts with this package).
+dpkg-query -W -f='${Status}' pipewire-pulse 2>/dev/null | grep -q "install ok installed" ||
+  packages+=(pulseaudio)
 
 missing=()
 for p in "${packages[@]}"; do
