@@ -110,6 +110,12 @@ const origin = `http://127.0.0.1:${server.address().port}`;
 // one with a silent sink, started here and stopped at the end (the "soundless" group goes without).
 let soundServer = null;
 const browserEnv = {...process.env};
+// Firefox refuses to start as root with a home folder someone else owns (sudo keeps HOME): it
+// gets one of its own.
+if (engine === 'firefox') {
+  browserEnv.HOME = path.join(work, 'home');
+  fs.mkdirSync(browserEnv.HOME);
+}
 if (engine === 'firefox' && args.group === 'realtime') {
   const runtime = fs.mkdtempSync(path.join(os.tmpdir(), 'dialtone-sound-'));
   soundServer = spawn('pulseaudio', ['--daemonize=no', '--exit-idle-time=-1', '-n',
