@@ -9,15 +9,16 @@
 #include <sstream>
 #include <string>
 
+#include "support/built_programs.h"
 #include "support/file_bytes.h"
 
 namespace apptest {
 
-inline const std::string kDialtone = std::string(DIALTONE_BINARY_DIR) + "/src/app/dialtone";
-inline const std::string kPackTool = std::string(DIALTONE_BINARY_DIR) + "/tools/pack/dialtone-pack";
-inline const std::filesystem::path kSource = DIALTONE_SOURCE_DIR;
-inline const std::filesystem::path kDefaultPack =
-    std::filesystem::path(DIALTONE_BINARY_DIR) / "src/assets/default.pack";
+using testing_support::kDefaultPack;
+using testing_support::kDialtone;
+using testing_support::kFixture;
+using testing_support::kPackTool;
+using testing_support::kSource;
 
 // The exit status of a shell command line.
 inline int run(const std::string& command) {

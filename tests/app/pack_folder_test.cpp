@@ -69,7 +69,7 @@ TEST_F(PackFolder, AFolderThatFailsPlaysNothingAndSaysWhatTheBuildSays) {
         SCOPED_TRACE(c.name);
         const fs::path show = dir_ / "show";
         fs::remove_all(show);
-        fs::copy(kSource / "tests/fixtures/tiny-show", show, fs::copy_options::recursive);
+        fs::copy(kFixture, show, fs::copy_options::recursive);
         c.spoil(show);
         EXPECT_EQ(run(kPackTool + " build " + quote(show) + " -o " + quote(dir_ / "show.pack") +
                       " >/dev/null 2>" + quote(dir_ / "build.err")),

@@ -12,13 +12,14 @@
 #include <sstream>
 #include <string>
 
+#include "support/built_programs.h"
 #include "support/file_bytes.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kDialtone = std::string(DIALTONE_BINARY_DIR) + "/src/app/dialtone";
+using testing_support::kDialtone;
 const std::string kHere = std::string(DIALTONE_SOURCE_DIR) + "/tests/frontends";
 constexpr int kSkip = 77;  // a proof script's status when its tool is missing
 

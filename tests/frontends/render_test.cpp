@@ -17,6 +17,7 @@
 #include "frontends/render/render_sink.h"
 #include "frontends/render/yuv_picture.h"
 #include "frontends/show_run.h"
+#include "support/built_programs.h"
 #include "support/command_output.h"
 #include "support/file_bytes.h"
 #include "vpc/dos/time_of_day.h"
@@ -323,7 +324,7 @@ TEST(RenderFile, ASinkEndedBeforeFinishLeavesNoFile) {
 
 // The dialtone program's render options, refused before anything is opened or written.
 TEST(RenderOptions, RefusedBeforeAnyFileIsMade) {
-    const std::string dialtone = std::string(DIALTONE_BINARY_DIR) + "/src/app/dialtone";
+    const std::string& dialtone = testing_support::kDialtone;
     const fs::path dir = scratch("options");
     fs::create_directories(dir / "folder.mp4");
     struct Row {
@@ -362,7 +363,7 @@ TEST(RenderOptions, RefusedBeforeAnyFileIsMade) {
 
 TEST(RenderOptions, ARenderPrintsNoLibraryLinesAndEndsOnTheLastPicture) {
     if (!haveFfmpeg()) GTEST_SKIP() << "no ffmpeg";
-    const std::string dialtone = std::string(DIALTONE_BINARY_DIR) + "/src/app/dialtone";
+    const std::string& dialtone = testing_support::kDialtone;
     const fs::path dir = scratch("cli");
     fs::create_directories(dir);
     // Cut short by the time limit: no hold, one line from dialtone and nothing from FFmpeg.
@@ -384,7 +385,7 @@ TEST(RenderOptions, ARenderPrintsNoLibraryLinesAndEndsOnTheLastPicture) {
 // status.
 TEST(RenderTargets, EachTargetIsWholeOrUntouched) {
     if (!haveFfmpeg()) GTEST_SKIP() << "no ffmpeg";
-    const std::string dialtone = std::string(DIALTONE_BINARY_DIR) + "/src/app/dialtone";
+    const std::string& dialtone = testing_support::kDialtone;
     const std::string options = " --size 320x240 --fps 30 --clock 12:00:00.30";
     struct Row {
         const char* name;

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "support/built_programs.h"
 #include "support/command_output.h"
 #include "support/file_bytes.h"
 
@@ -29,9 +30,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kDialtone = std::string(DIALTONE_BINARY_DIR) + "/src/app/dialtone";
-const std::string kPackTool = std::string(DIALTONE_BINARY_DIR) + "/tools/pack/dialtone-pack";
-const fs::path kFixture = fs::path(DIALTONE_SOURCE_DIR) / "tests/fixtures/tiny-show";
+using testing_support::kDialtone;
+using testing_support::kFixture;
+using testing_support::kPackTool;
 
 using testing_support::slurp;
 

@@ -10,13 +10,14 @@
 #include "pack/pack_file.h"
 #include "pack_commands.h"
 #include "scratch_dir.h"
+#include "support/built_programs.h"
 #include "support/pack_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kFixture = fs::path(DIALTONE_SOURCE_DIR) / "tests/fixtures/tiny-show";
+using testing_support::kFixture;
 
 class Credits : public ScratchDir {};
 

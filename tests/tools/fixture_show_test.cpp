@@ -12,13 +12,14 @@
 #include "frontends/show_run.h"
 #include "pack_commands.h"
 #include "scratch_dir.h"
+#include "support/built_programs.h"
 #include "vpc/dos/time_of_day.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kFixture = fs::path(DIALTONE_SOURCE_DIR) / "tests/fixtures/tiny-show";
+using testing_support::kFixture;
 
 class FixtureShow : public ScratchDir {
   protected:

@@ -16,6 +16,7 @@
 #include "pack/voc.h"
 #include "pack_commands.h"
 #include "scratch_dir.h"
+#include "support/built_programs.h"
 #include "support/file_bytes.h"
 #include "vpc/dos/time_of_day.h"
 
@@ -24,7 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using packtool::ImportError;
 
-const fs::path kFixture = fs::path(DIALTONE_SOURCE_DIR) / "tests/fixtures/tiny-show";
+using testing_support::kFixture;
 const char* const kSay =
     "voiceClip1 = { say = \"Call now!\", voice = \"en-us\", pitch = 40, speed = 150, "
     "rate_hz = 12048 }";
