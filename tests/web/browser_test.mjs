@@ -19,10 +19,11 @@
 // Exits 77 (skipped) when playwright-core or the web build is missing, 1 when a check fails.
 import {spawn, spawnSync} from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
+
+import {serveFolder} from './static_server.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const args = {group: process.argv[2]};
@@ -85,26 +86,7 @@ function nativeRun(name, extra) {
 
 const served = path.join(work, 'site');
 fs.cpSync(args.page, path.join(served, 'page'), {recursive: true});
-const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-               '.png': 'image/png'};
-const server = http.createServer((request, response) => {
-  const file = path.join(served, decodeURIComponent(new URL(request.url, 'http://x').pathname));
-  if (!file.startsWith(served)) {
-    response.writeHead(403).end();
-    return;
-  }
-  fs.readFile(file, (error, data) => {
-    if (error) {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, {'content-type': types[path.extname(file)] ||
-                                                'application/octet-stream'});
-    response.end(data);
-  });
-});
-await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-const origin = `http://127.0.0.1:${server.address().port}`;
+const {server, origin} = await serveFolder(served);
 
 // Firefox plays sound only through a sound server: for the real-time checks it gets a private
 // one with a silent sink, started here and stopped at the end (the "soundless" group goes without).

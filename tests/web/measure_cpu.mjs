@@ -10,9 +10,10 @@
 // is measured for a page that only runs a silent AudioWorklet: the floor of any page with sound.
 import {spawnSync} from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
+
+import {serveFolder} from './static_server.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const args = {flags: '', runs: '1', window: '10'};
@@ -23,17 +24,7 @@ const {chromium} = await import(path.join(here, 'node_modules/playwright-core/in
 const windowSeconds = Number(args.window);
 const hz = Number(spawnSync('getconf', ['CLK_TCK'], {encoding: 'utf8'}).stdout) || 100;
 
-const server = http.createServer((q, r) => {
-  const file = path.join(args.page, decodeURIComponent(new URL(q.url, 'http://x').pathname));
-  fs.readFile(file, (e, d) => {
-    if (e) return r.writeHead(404).end();
-    const type = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
-    r.writeHead(200, {'content-type': type[path.extname(file)] || 'application/octet-stream'});
-    r.end(d);
-  });
-});
-await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-const origin = `http://127.0.0.1:${server.address().port}`;
+const {server, origin} = await serveFolder(args.page);
 
 function ticksOf(stat) {
   const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');

@@ -10,10 +10,11 @@
 // The CPU use while the show plays is measured by measure_cpu.mjs.
 import {spawnSync} from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
+
+import {serveFolder} from './static_server.mjs';
 import zlib from 'node:zlib';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -55,17 +56,7 @@ for (let i = 0; i < 7; i++) {
 }
 const native = median(nativeRuns);
 
-const server = http.createServer((q, r) => {
-  const file = path.join(site, decodeURIComponent(new URL(q.url, 'http://x').pathname));
-  fs.readFile(file, (e, d) => {
-    if (e) return r.writeHead(404).end();
-    const type = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
-    r.writeHead(200, {'content-type': type[path.extname(file)] || 'application/octet-stream'});
-    r.end(d);
-  });
-});
-await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-const origin = `http://127.0.0.1:${server.address().port}`;
+const {server, origin} = await serveFolder(site);
 const browser = await chromium.launch({
   executablePath: spawnSync('sh', ['-c', 'command -v chromium'], {encoding: 'utf8'}).stdout.trim(),
   args: ['--no-sandbox'],
