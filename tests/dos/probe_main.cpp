@@ -5,24 +5,14 @@
 // number of the first check that failed.
 #include <cstring>
 
-#include "dos/exe_info.h"
+#include "packless_exe_info.h"
 #include "pc/pc.h"
 
 extern "C" {
 [[gnu::section(".dataseg")]] constinit volatile uint16_t probeTicks = 0;
-extern char dosStart[];
-extern char dosImageEnd[];
-extern char dosStackTop[];
-extern char dosDataSegmentStart[];
 }
 
 namespace {
-
-// A program without a pack: no stored items, no asset blocks.
-[[gnu::section(".exeinfo"), gnu::used]] const dos::ExeInfoOf<const void*> kExeInfo = {
-    dos::kExeInfoMagic,  0, 0, dosStart, dosImageEnd, dosStackTop, nullptr, nullptr,
-    dosDataSegmentStart,
-};
 
 // The BIOS tick count at 0040:006C.
 constexpr pc::FarPtr kBiosTicks{0x6C, 0x40};

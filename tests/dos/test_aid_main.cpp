@@ -7,23 +7,14 @@
 //                   or 1 when DOS refused the file
 //   TESTAID KEEP    stays resident holding 200 KiB, so that less memory is free after it
 // It prints nothing and changes nothing on the screen.
-#include "dos/exe_info.h"
+#include "packless_exe_info.h"
 #include "pc/pc.h"
 
 extern "C" {
 [[gnu::section(".dataseg")]] constinit uint16_t aidUnused = 0;
-extern char dosStart[];
-extern char dosImageEnd[];
-extern char dosStackTop[];
-extern char dosDataSegmentStart[];
 }
 
 namespace {
-
-[[gnu::section(".exeinfo"), gnu::used]] const dos::ExeInfoOf<const void*> kExeInfo = {
-    dos::kExeInfoMagic,  0, 0, dosStart, dosImageEnd, dosStackTop, nullptr, nullptr,
-    dosDataSegmentStart,
-};
 
 constexpr pc::FarPtr kBiosTicks{0x6C, 0x40};
 
