@@ -293,12 +293,9 @@ uint8_t Machine::pollPortWhile(uint16_t port, uint8_t mask, uint8_t expected) {
         if ((value & mask) != expected) return value;
         PortDevice* const device = ports_[port & 0x3FF];
         // The open bus reads 0xFF for ever.
-        const Time until =
-            std::min(device ? device->steadyUntil(port, mask, now_) : kNever, scheduler_.next());
         // Reads at now + k * port before `until` can see no change and run no event.
-        if (cost_.port > 0 && until != kNever && until > now_ + cost_.port) {
-            now_ += (until - now_ - 1) / cost_.port * cost_.port;
-        }
+        skipRepeats(cost_.port, std::min(device ? device->steadyUntil(port, mask, now_) : kNever,
+                                         scheduler_.next()));
     }
 }
 

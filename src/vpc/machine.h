@@ -175,6 +175,13 @@ class Machine {
         advanceThroughEvents(cost);
     }
     void advanceThroughEvents(Time cost);
+    // A wait that repeats one operation of `cost` whose outcome cannot change before `until`
+    // (no event falls due, no device changes): the repeats that end before it, in one step.
+    void skipRepeats(Time cost, Time until) {
+        if (cost > 0 && until != kNever && until > now_ + cost) {
+            now_ += (until - now_ - 1) / cost * cost;
+        }
+    }
     void runDueEvents();
     void deliverInterrupts();
     void dispatch(uint8_t vector);  // INT n or an acknowledged IRQ: flags saved, IF cleared

@@ -26,12 +26,9 @@ pc::DosTime Machine::dosGetTime() {
 pc::DosTime Machine::dosPollTimeUntilChanged(pc::DosTime last) {
     for (;;) {
         const pc::DosTime t = dosGetTime();
-        if (!(t == last)) return t;
-        const Time until = scheduler_.next();
-        const Time call = cost_.serviceCall;
-        if (call > 0 && until != kNever && until > now_ + call) {
-            now_ += (until - now_ - 1) / call * call;
-        }
+        if (t != last) return t;
+        // The time of day follows the BIOS tick count, which only an event changes.
+        skipRepeats(cost_.serviceCall, scheduler_.next());
     }
 }
 
