@@ -217,7 +217,7 @@ TEST_F(HostileInput, APackTitleIsShownWithItsControlCharactersEscaped) {
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.out.find('\x1b'), std::string::npos) << "an escape reached the terminal";
     EXPECT_EQ(o.out.find('\x07'), std::string::npos);
-    EXPECT_NE(o.out.find("\\x1B]0;x\\x07\\x1B[J"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("\\e]0;x\\x07\\e[J"), std::string::npos) << o.out;
 }
 
 // In the terminal player (here on no terminal at all, and with no sound device asked for by

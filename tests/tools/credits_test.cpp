@@ -82,10 +82,10 @@ TEST_F(Credits, CheckPrintsThemEscaped) {
     ASSERT_EQ(packtool::commandCheck(dir_ / "p.pack", log, err), 0) << err.str();
     EXPECT_EQ(log.str(), (dir_ / "p.pack").string() +
                              ": a good pack\n"
-                             "  title:  \"\\x1B[2Jhi \\\"x\\\" \\\\\"\n"
+                             "  title:  \"\\e[2Jhi \\\"x\\\" \\\\\"\n"
                              "  author: \"D\xc3\xa9"
-                             "e\\x7F\"\n"
-                             "  group:  \"\\xC2\\x85!\"\n");
+                             "e\\x7f\"\n"
+                             "  group:  \"\\u0085!\"\n");
     // A byte that is not UTF-8 is refused, naming the field.
     p.group = "ok\xff";
     packtool::writeFileAtomically(dir_ / "q.pack", pack::writePack(p));

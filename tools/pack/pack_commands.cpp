@@ -14,6 +14,7 @@
 #include "input_limits.h"
 #include "output/output_file.h"
 #include "output/stop_signals.h"
+#include "output/terminal_text.h"
 #include "pack/pack_check.h"
 #include "pack/pack_file.h"
 #include "png_io.h"
@@ -22,51 +23,13 @@
 namespace packtool {
 namespace {
 
-// Text as a quoted string: printable ASCII and well-formed UTF-8 as they are, quotes and
-// backslashes escaped, control characters (C0, DEL and C1) and stray bytes as \xNN.
+// Text from the pack as a quoted string, escaped as every text someone was sent is printed,
+// with its quotes escaped too so that the string's end is plain to see.
 std::string escapedText(const std::string& text) {
     std::string out = "\"";
-    auto hex = [&](unsigned char c) {
-        char buf[8];
-        std::snprintf(buf, sizeof buf, "\\x%02X", c);
-        out += buf;
-    };
-    for (size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-            ++i;
-            continue;
-        }
-        if (c < 0x80) {
-            if (c < 0x20 || c == 0x7F) {
-                hex(c);
-            } else {
-                out += static_cast<char>(c);
-            }
-            ++i;
-            continue;
-        }
-        // A UTF-8 sequence: its length from the lead byte, its code point checked.
-        const size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
-        char32_t cp = n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
-        bool ok = n > 0 && i + n <= text.size();
-        for (size_t k = 1; ok && k < n; ++k) {
-            const auto b = static_cast<unsigned char>(text[i + k]);
-            ok = (b & 0xC0) == 0x80;
-            cp = (cp << 6) | (b & 0x3F);
-        }
-        const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-        ok = ok && cp >= least[n] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF) &&
-             !(cp >= 0x80 && cp <= 0x9F);
-        if (!ok) {
-            hex(c);
-            ++i;
-            continue;
-        }
-        out.append(text, i, n);
-        i += n;
+    for (char c : output::printable(text)) {
+        if (c == '"') out += '\\';
+        out += c;
     }
     return out + "\"";
 }
