@@ -215,13 +215,18 @@ void OutputFile::writeAt(uint64_t offset, const void* data, size_t bytes) {
     }
 }
 
-void OutputFile::commit() {
+void OutputFile::finish() {
     if (fd_ < 0) return;
     flush();
     if (!temporary_.empty() && ::fchmod(fd_, mode_t(mode_)) != 0) fail("cannot be written", errno);
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) fail("cannot write", errno);
+}
+
+void OutputFile::commit() {
+    if (failed_) throw OutputError(quote(path_) + ": cannot write: an earlier write failed");
+    finish();
     if (!temporary_.empty()) {
         if (std::rename(temporary_.c_str(), final_.c_str()) != 0) fail("cannot be written", errno);
         temporary_.clear();

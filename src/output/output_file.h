@@ -48,7 +48,11 @@ class OutputFile {
     bool seekable() const { return seekable_; }
     // Writes at `offset` after what is buffered, leaving the end where it is.
     void writeAt(uint64_t offset, const void* data, size_t bytes);
-    // Writes what is buffered, closes and renames into place. Throws OutputError.
+    // Writes what is buffered and closes, leaving the file where it is written until
+    // commit(), so that several files can all be made whole before any is renamed into place.
+    // Throws OutputError.
+    void finish();
+    // finish(), then renames into place. Throws OutputError.
     void commit();
 
     const std::filesystem::path& path() const { return path_; }

@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,6 +25,7 @@
 #include "support/built_programs.h"
 #include "support/command_output.h"
 #include "support/file_bytes.h"
+#include "support/small_disk.h"
 
 namespace {
 
@@ -286,7 +287,7 @@ class OutputTargets : public ::testing::TestWithParam<OutputOption> {
         errFile_ = dir_ / "err.txt";
     }
     void TearDown() override {
-        if (mounted_) ::umount2(full_.c_str(), MNT_DETACH);
+        fullDisk_.reset();
         fs::remove_all(dir_);
     }
 
@@ -323,13 +324,12 @@ class OutputTargets : public ::testing::TestWithParam<OutputOption> {
 
     bool mountFullDisk() {
         full_ = dir_ / "full";
-        fs::create_directories(full_);
-        mounted_ = ::mount("tmpfs", full_.c_str(), "tmpfs", 0, "size=16k") == 0;
-        return mounted_;
+        fullDisk_ = std::make_unique<testing_support::SmallDisk>(full_);
+        return fullDisk_->mounted();
     }
 
     fs::path dir_, errFile_, full_;
-    bool mounted_ = false;
+    std::unique_ptr<testing_support::SmallDisk> fullDisk_;
 };
 
 TEST_P(OutputTargets, TheTargetIsWholeOrAbsentOrWrittenThrough) {

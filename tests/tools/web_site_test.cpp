@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -13,6 +14,7 @@
 #include "frontends/show_run.h"
 #include "png_io.h"
 #include "scratch_dir.h"
+#include "support/small_disk.h"
 #include "vpc/dos/time_of_day.h"
 #include "vpc/machine.h"
 
@@ -189,6 +191,25 @@ TEST_F(WebSite, NothingIsWrittenWhenThePackOrThePlaceIsWrong) {
     EXPECT_NE(err_.str().find("dialtone.wasm: no such file"), std::string::npos) << err_.str();
     EXPECT_NE(err_.str().find("--page"), std::string::npos);
     EXPECT_FALSE(fs::exists(dir_ / "site"));
+}
+
+// A sysop's site folder on a disk that fills up while the files are written: the folder is
+// left as it was, the page before it and the sysop's own files, with nothing half-made beside.
+TEST_F(WebSite, AFullDiskLeavesTheFolderAsItWas) {
+    testing_support::SmallDisk disk(dir_ / "site");
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here";
+    std::ofstream(disk.path() / "index.html") << "the page before";
+    std::ofstream(disk.path() / "about.html") << "the sysop's own";
+    EXPECT_EQ(run(disk.path(), false), 2);
+    EXPECT_NE(err_.str().find("No space left on device"), std::string::npos) << err_.str();
+    EXPECT_EQ(readText(disk.path() / "index.html"), "the page before");
+    EXPECT_EQ(readText(disk.path() / "about.html"), "the sysop's own");
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(disk.path())) {
+        left.push_back(e.path().filename());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"about.html", "index.html"}));
 }
 
 TEST(WebSiteText, EscapingAndBase64) {

@@ -117,16 +117,15 @@ void appendBytes(png_structp png, png_bytep data, png_size_t n) {
 
 void noFlush(png_structp) {}
 
-void writePng(const std::filesystem::path& file, int width, int height, int colour_type,
-              const std::vector<uint8_t>& pixels, int bytes_per_pixel,
-              const std::vector<std::array<uint8_t, 4>>* palette) {
-    // Made in memory, then written whole: a failed write leaves no partial picture.
+std::vector<uint8_t> encodePng(const std::string& name, int width, int height, int colour_type,
+                               const std::vector<uint8_t>& pixels, int bytes_per_pixel,
+                               const std::vector<std::array<uint8_t, 4>>* palette) {
     std::vector<uint8_t> bytes;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        throw ImportError(file.string(), "the PNG could not be encoded");
+        throw ImportError(name, "the PNG could not be encoded");
     }
     png_set_write_fn(png, &bytes, appendBytes, noFlush);
     png_set_IHDR(png, info, width, height, 8, colour_type, PNG_INTERLACE_NONE,
@@ -151,6 +150,15 @@ void writePng(const std::filesystem::path& file, int width, int height, int colo
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
+    return bytes;
+}
+
+// Made in memory, then written whole: a failed write leaves no partial picture.
+void writePng(const std::filesystem::path& file, int width, int height, int colour_type,
+              const std::vector<uint8_t>& pixels, int bytes_per_pixel,
+              const std::vector<std::array<uint8_t, 4>>* palette) {
+    const std::vector<uint8_t> bytes =
+        encodePng(file.string(), width, height, colour_type, pixels, bytes_per_pixel, palette);
     output::throwIfStopped();
     output::writeWholeFile(file, bytes.data(), bytes.size());
 }
@@ -221,6 +229,11 @@ void writeRgbaPng(const std::filesystem::path& file, int width, int height,
 void writeRgbPng(const std::filesystem::path& file, int width, int height,
                  const std::vector<uint8_t>& rgb) {
     writePng(file, width, height, PNG_COLOR_TYPE_RGB, rgb, 3, nullptr);
+}
+
+std::vector<uint8_t> encodeRgbPng(const std::string& name, int width, int height,
+                                  const std::vector<uint8_t>& rgb) {
+    return encodePng(name, width, height, PNG_COLOR_TYPE_RGB, rgb, 3, nullptr);
 }
 
 }  // namespace packtool

@@ -33,6 +33,10 @@ void writeRgbaPng(const std::filesystem::path& file, int width, int height,
                   const std::vector<uint8_t>& rgba);
 void writeRgbPng(const std::filesystem::path& file, int width, int height,
                  const std::vector<uint8_t>& rgb);
+// The bytes of an RGB PNG, for a writer that writes them with other files; `name` names the
+// picture if it cannot be encoded.
+std::vector<uint8_t> encodeRgbPng(const std::string& name, int width, int height,
+                                  const std::vector<uint8_t>& rgb);
 
 // The whole of a file of at most `maxBytes` (its size checked before a byte is read), or
 // ImportError naming a folder, a FIFO or a device as such. `kind` names it in the size message

@@ -6,10 +6,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "import_error.h"
 #include "input_limits.h"
+#include "output/output_file.h"
+#include "output/stop_signals.h"
 #include "pack/pack_check.h"
 #include "pack/pack_file.h"
 #include "pack/picture_slots.h"
@@ -66,23 +69,6 @@ void checkReplaceable(const fs::path& file) {
     const fs::file_status s = fs::symlink_status(file, ec);
     if (ec || s.type() == fs::file_type::not_found || s.type() == fs::file_type::regular) return;
     throw ImportError(file.string(), "exists and is not a plain file; nothing was written");
-}
-
-// The PNG through a temporary file beside it and a rename, as every file here is written.
-void writePreview(const fs::path& file, const RgbImage& image) {
-    const fs::path temporary =
-        file.parent_path() / ("." + file.filename().string() + ".tmp-" + std::to_string(getpid()));
-    try {
-        writeRgbPng(temporary, image.width, image.height, image.rgb);
-    } catch (...) {
-        std::remove(temporary.c_str());
-        throw;
-    }
-    if (std::rename(temporary.c_str(), file.c_str()) != 0) {
-        const int e = errno;
-        std::remove(temporary.c_str());
-        throw ImportError(file.string(), std::string("cannot be written: ") + std::strerror(e));
-    }
 }
 
 }  // namespace
@@ -248,20 +234,30 @@ int commandWeb(const fs::path& packFile, const fs::path& out, const fs::path& pa
         checkReplaceable(out / kPreviewName);
         fs::create_directories(out, ec);
         if (ec) throw ImportError(out.string(), "cannot be created: " + ec.message());
-        uint64_t total = 0;
+        files.emplace_back(kPreviewName, encodeRgbPng((out / kPreviewName).string(), kPreviewWidth,
+                                                      kPreviewHeight, previewPicture(pack).rgb));
+        // Every file whole beside its target before any is renamed into place: a write that
+        // fails (a full disk) leaves the folder as it was.
+        std::vector<std::unique_ptr<output::OutputFile>> staged;
         for (const auto& [name, bytes] : files) {
-            writeFileAtomically(out / name, bytes);
-            log << "  " << name << "  " << bytes.size() << " bytes\n";
-            total += bytes.size();
+            output::throwIfStopped();
+            staged.push_back(std::make_unique<output::OutputFile>(out / name));
+            staged.back()->write(bytes.data(), bytes.size());
+            staged.back()->finish();
         }
-        writePreview(out / kPreviewName, previewPicture(pack));
-        const uint64_t previewBytes = fs::file_size(out / kPreviewName, ec);
-        log << "  " << kPreviewName << "  " << previewBytes << " bytes\n";
-        total += previewBytes;
-        log << "wrote " << out.string() << "/ (" << files.size() + 1 << " files, " << total
+        uint64_t total = 0;
+        for (size_t i = 0; i < files.size(); ++i) {
+            staged[i]->commit();
+            log << "  " << files[i].first << "  " << files[i].second.size() << " bytes\n";
+            total += files[i].second.size();
+        }
+        log << "wrote " << out.string() << "/ (" << files.size() << " files, " << total
             << " bytes): upload the folder as it is; the page is its index.html\n";
         return 0;
     } catch (const ImportError& e) {
+        err << "dialtone-pack: " << e.what() << "\n";
+        return 2;
+    } catch (const output::OutputError& e) {
         err << "dialtone-pack: " << e.what() << "\n";
         return 2;
     }
