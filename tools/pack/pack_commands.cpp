@@ -34,16 +34,6 @@ std::string escapedText(const std::string& text) {
     return out + "\"";
 }
 
-template <typename F>
-int guarded(std::ostream& err, F&& f) {
-    try {
-        return f();
-    } catch (const ImportError& e) {
-        err << "dialtone-pack: " << e.what() << "\n";
-        return 2;
-    }
-}
-
 }  // namespace
 
 void writeFileAtomically(const std::filesystem::path& file, const std::vector<uint8_t>& bytes) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "import_error.h"
+#include "output/output_file.h"
 #include "pack_builder.h"
 
 namespace packtool {
@@ -26,6 +28,20 @@ int commandExe(const std::filesystem::path& pack, const std::filesystem::path& o
                std::ostream& log, std::ostream& err);
 int commandContactSheet(const std::filesystem::path& pack, const std::filesystem::path& out,
                         std::ostream& log, std::ostream& err);
+
+// Runs a command's body: a problem with an input (ImportError) or an output
+// (output::OutputError) becomes its one line on `err` and the status 2.
+template <typename F>
+int guarded(std::ostream& err, F&& body) {
+    try {
+        return body();
+    } catch (const ImportError& e) {
+        err << "dialtone-pack: " << e.what() << "\n";
+    } catch (const output::OutputError& e) {
+        err << "dialtone-pack: " << e.what() << "\n";
+    }
+    return 2;
+}
 
 // Writes `bytes` to `file` through a temporary file in the same folder and a rename.
 void writeFileAtomically(const std::filesystem::path& file, const std::vector<uint8_t>& bytes);

@@ -170,7 +170,7 @@ std::string pageHtml(const std::string& templateHtml, const std::string& title, 
 
 int commandWeb(const fs::path& packFile, const fs::path& out, const fs::path& pageDir,
                bool singleFile, std::ostream& log, std::ostream& err) {
-    try {
+    return guarded(err, [&] {
         // The pack first, checked as the player checks it: a pack that fails writes nothing.
         const std::vector<uint8_t> packBytes =
             readWholeFile(packFile, kMaxPackFileBytes, "a show pack");
@@ -254,13 +254,7 @@ int commandWeb(const fs::path& packFile, const fs::path& out, const fs::path& pa
         log << "wrote " << out.string() << "/ (" << files.size() << " files, " << total
             << " bytes): upload the folder as it is; the page is its index.html\n";
         return 0;
-    } catch (const ImportError& e) {
-        err << "dialtone-pack: " << e.what() << "\n";
-        return 2;
-    } catch (const output::OutputError& e) {
-        err << "dialtone-pack: " << e.what() << "\n";
-        return 2;
-    }
+    });
 }
 
 }  // namespace packtool
