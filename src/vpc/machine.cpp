@@ -273,14 +273,14 @@ void Machine::portOut(uint16_t port, uint8_t value) {
     } else {
         emit("port_out", {{"port", port}, {"value", value}});
     }
-    if (PortDevice* device = ports_[port & 0x3FF]) device->portOut(port, value, now_);
+    if (PortDevice* device = decoded(port)) device->portOut(port, value, now_);
     // An unmasked line or an end of interrupt may let a held request through at once.
     if (port == 0x20 || port == 0x21) deliverInterrupts();
 }
 
 uint8_t Machine::portIn(uint16_t port) {
     advance(cost_.port);
-    if (PortDevice* device = ports_[port & 0x3FF]) return device->portIn(port, now_);
+    if (PortDevice* device = decoded(port)) return device->portIn(port, now_);
     return 0xFF;  // nothing answers: the open bus
 }
 
@@ -291,9 +291,8 @@ uint8_t Machine::pollPortWhile(uint16_t port, uint8_t mask, uint8_t expected) {
     for (;;) {
         const uint8_t value = portIn(port);
         if ((value & mask) != expected) return value;
-        PortDevice* const device = ports_[port & 0x3FF];
+        PortDevice* const device = decoded(port);
         // The open bus reads 0xFF for ever.
-        // Reads at now + k * port before `until` can see no change and run no event.
         skipRepeats(cost_.port, std::min(device ? device->steadyUntil(port, mask, now_) : kNever,
                                          scheduler_.next()));
     }

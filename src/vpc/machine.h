@@ -182,6 +182,8 @@ class Machine {
             now_ += (until - now_ - 1) / cost * cost;
         }
     }
+    // The cards answer to the low ten address lines, as on the ISA bus.
+    PortDevice* decoded(uint16_t port) const { return ports_[port & 0x3FF]; }
     void runDueEvents();
     void deliverInterrupts();
     void dispatch(uint8_t vector);  // INT n or an acknowledged IRQ: flags saved, IF cleared
