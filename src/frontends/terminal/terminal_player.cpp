@@ -49,11 +49,16 @@ struct TtouHeldOff {
     ~TtouHeldOff() { pthread_sigmask(SIG_SETMASK, &before, nullptr); }
 };
 
-// Gives the terminal back: its modes, the colours and the cursor.
-void giveBack() {
+// Gives the terminal back: its modes, the colours and the cursor, then `after` (Ctrl+Z clears
+// the screen too).
+void giveBack(const char* after) {
     const TtouHeldOff held;
     if (gRawActive && tcgetpgrp(0) == getpgrp()) tcsetattr(0, TCSANOW, &gSaved);
     say("\x1b[0m\x1b[?25h");
+    if (*after) say(after);
+}
+void giveBack() {
+    giveBack("");
 }
 
 void takeOver() {
@@ -65,11 +70,7 @@ void takeOver() {
 // Ctrl+Z: the terminal is given back before the stop, as a shell expects of a program.
 void onSuspend(int) {
     const int saved = errno;
-    {
-        const TtouHeldOff held;
-        giveBack();
-        say("\x1b[2J\x1b[H");
-    }
+    giveBack("\x1b[2J\x1b[H");
     ::signal(SIGTSTP, SIG_DFL);
     ::raise(SIGTSTP);  // stops once this handler returns, SIGTSTP being blocked until then
     errno = saved;
