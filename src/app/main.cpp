@@ -2,7 +2,6 @@
 // hands every other run to the second build, dialtone-media (DIALTONE_MEDIA), which has the
 // window, the terminal player and the renderer (see app/media_binary.h).
 #include <CLI/CLI.hpp>
-#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
@@ -67,7 +66,8 @@ Refusal refuse(const char* format, const std::string& a = {}, const std::string&
 
 // The options of --render and --frames, checked before anything is opened.
 Refusal checkRenderOptions(const app::CommandLine& line, int& width, int& height) {
-    if (!std::isfinite(line.hold_s) || line.hold_s < 0 || line.hold_s > 600) {
+    // The parser has refused what is not a number of seconds; a hold has its own ceiling.
+    if (line.hold_s > 600) {
         return refuse("dialtone: --hold: give a number of seconds from 0 to 600\n");
     }
     if (auto problem = frontends::parseRenderSize(line.size, width, height)) {
