@@ -1,8 +1,6 @@
 // Running the built programs as a user does, for the tests of the command line.
 #pragma once
 
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +8,7 @@
 #include <string>
 
 #include "support/built_programs.h"
+#include "support/command_output.h"
 #include "support/file_bytes.h"
 
 namespace apptest {
@@ -21,10 +20,7 @@ using testing_support::kPackTool;
 using testing_support::kSource;
 
 // The exit status of a shell command line.
-inline int run(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+inline constexpr auto run = testing_support::commandStatus;
 
 using testing_support::slurp;
 

@@ -2,7 +2,6 @@
 // into files, in a window on a virtual X server and in a terminal under tmux. The last two run
 // for the show's length in real time; each skips when its tool is missing.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -13,6 +12,7 @@
 #include <string>
 
 #include "support/built_programs.h"
+#include "support/command_output.h"
 #include "support/file_bytes.h"
 
 namespace {
@@ -24,10 +24,7 @@ const std::string kHere = std::string(DIALTONE_SOURCE_DIR) + "/tests/frontends";
 constexpr int kSkip = 77;  // a proof script's status when its tool is missing
 
 // The exit status of a shell command line.
-int run(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+constexpr auto run = testing_support::commandStatus;
 
 using testing_support::slurp;
 

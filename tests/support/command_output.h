@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace testing_support {
@@ -28,6 +29,12 @@ inline CommandRun runCommand(const std::string& command) {
 
 inline std::string commandOutput(const std::string& command) {
     return runCommand(command).output;
+}
+
+// The exit status of a shell command line whose output goes where the test's goes; -1 as above.
+inline int commandStatus(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace testing_support

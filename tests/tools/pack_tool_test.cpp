@@ -21,6 +21,7 @@
 #include "palette.h"
 #include "picture_import.h"
 #include "png_io.h"
+#include "support/built_programs.h"
 #include "support/command_output.h"
 #include "support/pack_fixture.h"
 #include "unpack.h"
@@ -510,8 +511,7 @@ namespace {
 // The program itself: its help and its exit status.
 using ToolRun = testing_support::CommandRun;
 ToolRun runTool(const std::string& args) {
-    return testing_support::runCommand(std::string(DIALTONE_BINARY_DIR) +
-                                       "/tools/pack/dialtone-pack " + args + " 2>&1");
+    return testing_support::runCommand(testing_support::kPackTool + " " + args + " 2>&1");
 }
 
 TEST(PackToolCommand, HelpShowsExamplesAndErrorsExitWithTwo) {
