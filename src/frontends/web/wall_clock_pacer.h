@@ -18,8 +18,10 @@ namespace frontends {
 
 class WallClockPacer {
   public:
-    static constexpr double kLeadHigh_ms = 120;
-    static constexpr double kLeadLow_ms = 60;
+    // The low lead is what a late wake-up may use up: on a busy machine a worker's timer fires
+    // 60 ms late and more, and a 60 ms lead ran dry there.
+    static constexpr double kLeadHigh_ms = 160;
+    static constexpr double kLeadLow_ms = 100;
     static constexpr double kMaxLag_ms = 250;
 
     // `soundOutput`: the machine's sound goes to an output, which needs the lead from the start,

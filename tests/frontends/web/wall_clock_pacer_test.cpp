@@ -8,6 +8,8 @@ namespace frontends {
 namespace {
 
 constexpr double kFrame_ms = 14.268;  // one display frame
+constexpr double kHigh_ms = WallClockPacer::kLeadHigh_ms;
+constexpr double kLow_ms = WallClockPacer::kLeadLow_ms;
 vpc::Time frames(int n) {
     return vpc::fromMicroseconds(uint64_t(n * kFrame_ms * 1000));
 }
@@ -18,8 +20,16 @@ TEST(WallClockPacer, WhileTheSoundPlaysTheMachineRunsAheadThenRestsToTheLowLead)
     };
     // Each row follows the last on one pacer: it runs up to the high lead, then rests down to
     // the low one, and only then runs again.
-    const Case steps[] = {{0, 0},  {50, 0}, {119, 0}, {121, 61}, {100, 40},
-                          {61, 1}, {60, 0}, {75, 0},  {110, 0},  {130, 70}};
+    const Case steps[] = {{0, 0},
+                          {kLow_ms - 10, 0},
+                          {kHigh_ms - 1, 0},
+                          {kHigh_ms + 1, kHigh_ms + 1 - kLow_ms},
+                          {kHigh_ms - 20, kHigh_ms - 20 - kLow_ms},
+                          {kLow_ms + 1, 1},
+                          {kLow_ms, 0},
+                          {kLow_ms + 15, 0},
+                          {kHigh_ms - 10, 0},
+                          {kHigh_ms + 10, kHigh_ms + 10 - kLow_ms}};
     WallClockPacer pacer(true);
     for (const Case& c : steps) {
         SCOPED_TRACE(c.ahead_ms);
@@ -44,15 +54,18 @@ TEST(WallClockPacer, ASoundOutputGetsItsLeadFromTheStart) {
     WallClockPacer pacer(true);
     EXPECT_EQ(pacer.waitBefore(frames(0), 1000, std::nullopt), 0);
     // Frames up to the high lead run at once, the next waits.
-    EXPECT_EQ(pacer.waitBefore(frames(8), 1000, std::nullopt), 0);
-    EXPECT_NEAR(pacer.waitBefore(frames(9), 1000, std::nullopt), 9 * kFrame_ms - 120, 0.01);
+    const int last = int(kHigh_ms / kFrame_ms);
+    EXPECT_EQ(pacer.waitBefore(frames(last), 1000, std::nullopt), 0);
+    EXPECT_NEAR(pacer.waitBefore(frames(last + 1), 1000, std::nullopt),
+                (last + 1) * kFrame_ms - kHigh_ms, 0.01);
 }
 
 TEST(WallClockPacer, WhenTheSoundStopsReportingTheShowKeepsItsPace) {
     WallClockPacer pacer(true);
-    EXPECT_DOUBLE_EQ(pacer.waitBefore(frames(100), 5000, 140.0), 80);
+    const double rest_ms = kHigh_ms + 20 - kLow_ms;
+    EXPECT_DOUBLE_EQ(pacer.waitBefore(frames(100), 5000, kHigh_ms + 20), rest_ms);
     // The output falls silent: the next frame is due a frame after the last one was.
-    EXPECT_NEAR(pacer.waitBefore(frames(101), 5080, std::nullopt), kFrame_ms, 0.01);
+    EXPECT_NEAR(pacer.waitBefore(frames(101), 5000 + rest_ms, std::nullopt), kFrame_ms, 0.01);
 }
 
 }  // namespace
