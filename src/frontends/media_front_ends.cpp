@@ -104,15 +104,15 @@ class Render final : public FrontEnd {
 };
 
 const FrontEndRegistration kWindow{
-    {"window", "a display (DISPLAY or WAYLAND_DISPLAY)", [] { return LiveWindow::displayAvailable(); },
+    {"window", "a display (DISPLAY or WAYLAND_DISPLAY)",
+     [] { return LiveWindow::displayAvailable(); },
      [](const FrontEndRequest& r) { return std::make_unique<Window>(r); }}};
 const FrontEndRegistration kTerminal{
     {"terminal", "standard output on a terminal", [] { return ::isatty(1) != 0; },
      [](const FrontEndRequest& r) { return std::make_unique<Terminal>(r); }}};
-const FrontEndRegistration kRender{{"render", "a file to write (--render)", [] { return false; },
-                                    [](const FrontEndRequest& r) {
-                                        return std::make_unique<Render>(r);
-                                    }}};
+const FrontEndRegistration kRender{
+    {"render", "a file to write (--render)", [] { return false; },
+     [](const FrontEndRequest& r) { return std::make_unique<Render>(r); }}};
 
 }  // namespace
 }  // namespace frontends
