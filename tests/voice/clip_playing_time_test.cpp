@@ -38,8 +38,8 @@ TEST(ClipPlayingTime, IsTheTimeTheCardTakesToPlayTheClip) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<uint8_t>& bytes = c.file.bytes;
-        const uint32_t reckoned_us = formats::voicePlayingTime_us(
-            BlockBytes{&bytes}, 0, uint32_t(bytes.size()), 0xFFFFFFFF);
+        const uint32_t reckoned_us =
+            formats::voicePlayingTime_us(BlockBytes{&bytes}, 0, uint32_t(bytes.size()), 0xFFFFFFFF);
         SoundBlasterRig rig;
         rig.harness.pack.blocks[assets::blockVoices] = bytes;
         Time started = 0, ended = 0;
