@@ -5,7 +5,7 @@
 #include "assets/default_pack.h"
 #include "frontends/show_run.h"
 #include "music/music_fixtures.h"
-#include "show/data_segment.h"
+#include "program/data_segment.h"
 #include "vpc/time.h"
 
 namespace {

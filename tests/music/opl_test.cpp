@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "music/music_fixtures.h"
-#include "show/data_segment.h"
+#include "program/data_segment.h"
 #include "support/program_harness.h"
 
 namespace {

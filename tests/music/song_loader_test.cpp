@@ -6,7 +6,7 @@
 #include "music/bank.h"
 #include "music/music_fixtures.h"
 #include "music/song_sequencer.h"
-#include "show/data_segment.h"
+#include "program/data_segment.h"
 #include "support/program_harness.h"
 
 namespace {

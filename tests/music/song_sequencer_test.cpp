@@ -10,7 +10,7 @@
 #include "music/music_fixtures.h"
 #include "music/opl.h"
 #include "music/song_loader.h"
-#include "show/data_segment.h"
+#include "program/data_segment.h"
 #include "support/program_harness.h"
 
 namespace {
