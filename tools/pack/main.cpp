@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "import_error.h"
+#include "install/version_text.h"
 #include "output/stop_signals.h"
 #include "pack_commands.h"
 #include "web_site.h"
@@ -25,6 +26,9 @@ int main(int argc, char** argv) {
         "  dialtone-pack web --single-file my-show.pack show.html   all of it in one file\n"
         "\n"
         "Errors name the file and the problem; the exit status is then 2.");
+    app.set_version_flag(
+        "--version", [] { return install::versionText("dialtone-pack"); },
+        "print the version and which parts this copy has");
     app.require_subcommand(1);
 
     std::string build_dir, build_out;
@@ -52,7 +56,7 @@ int main(int argc, char** argv) {
     sheet->add_option("PACK", sheet_pack, "the pack file")->required();
     sheet->add_option("OUT", sheet_out, "the PNG to write")->required();
 
-    std::string web_pack, web_out, web_page = packtool::defaultWebPageDir().string();
+    std::string web_pack, web_out, web_page;
     bool web_single = false;
     auto* web = app.add_subcommand(
         "web", "write the show as a web page: a folder of static files to upload as it is");
@@ -64,7 +68,9 @@ int main(int argc, char** argv) {
     web->add_flag("--single-file", web_single,
                   "put the page, its machine and the pack into the one HTML file OUT, which also "
                   "opens from the disk");
-    web->add_option("--page", web_page, "the web build's page folder (default: " + web_page + ")")
+    web->add_option("--page", web_page,
+                    "the web build's page folder (default: the one this copy has; "
+                    "dialtone-pack --version says whether it has one)")
         ->option_text("DIR");
 
     try {
