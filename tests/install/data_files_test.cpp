@@ -52,7 +52,7 @@ TEST_F(DataFiles, BuildTreeIsTheNearestDialtoneCacheWithinThreeFolders) {
     struct Case {
         const char* cacheAt;  // under dir_, or "" for none
         const char* projectLine;
-        const char* program;  // the program's folder under dir_
+        const char* program;   // the program's folder under dir_
         const char* expected;  // the build tree under dir_, or "" for none
     };
     const Case cases[] = {

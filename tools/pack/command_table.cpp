@@ -75,9 +75,8 @@ Command addWeb(CLI::App& app) {
                   "the web build's page folder (default: the one this copy has; "
                   "dialtone-pack --version says whether it has one)")
         ->option_text("DIR");
-    return {c, [o] {
-                return commandWeb(o->pack, o->out, o->page, o->single, std::cout, std::cerr);
-            }};
+    return {c,
+            [o] { return commandWeb(o->pack, o->out, o->page, o->single, std::cout, std::cerr); }};
 }
 
 }  // namespace
