@@ -10,7 +10,7 @@
 
 #include "install/data_files.h"
 #include "install/version_text.h"
-#include "tools/scratch_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -40,8 +40,11 @@ class ScopedVariable {
     std::optional<std::string> old_;
 };
 
-class DataFiles : public ScratchDir {
+class DataFiles : public ::testing::Test {
   protected:
+    fixtures::TempDir temp_;
+    const fs::path dir_ = temp_.path();
+
     void cache(const fs::path& folder, const std::string& projectLine) {
         fs::create_directories(folder);
         std::ofstream(folder / "CMakeCache.txt") << "# a cache\n" << projectLine << "\nX:BOOL=ON\n";
