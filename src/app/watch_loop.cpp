@@ -8,6 +8,7 @@
 #include "app/folder_watch.h"
 #include "folder_build.h"
 #include "import_error.h"
+#include "output/terminal_text.h"
 #include "vpc/devices/vga.h"
 
 namespace app {
@@ -93,6 +94,7 @@ frontends::ShowRunResult playWatching(const std::filesystem::path& source,
     std::optional<std::string> problem = rebuilds.build(pack, err);
     for (;;) {
         if (problem) {
+            problem = output::printableMessage(*problem);  // names from the folder, escaped
             // The terminal shows it in its status line; written to the terminal as well, it
             // would land in the middle of the picture.
             if (fe.window || !::isatty(2)) err << "dialtone: --pack: " << *problem << "\n";

@@ -6,6 +6,7 @@
 
 #include "import_error.h"
 #include "input_limits.h"
+#include "manifest_bounds.h"
 #include "png_io.h"
 
 namespace packtool {
@@ -108,7 +109,8 @@ std::string quoted(const std::string& s) {
     std::string out = "\"";
     for (char c : s) {
         if (c == '"' || c == '\\') out += '\\';
-        if (static_cast<unsigned char>(c) < 0x20) {
+        // TOML takes no control character raw in a string (DEL included).
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
             char esc[8];
             std::snprintf(esc, sizeof esc, "\\u%04X", c);
             out += esc;
@@ -134,6 +136,7 @@ std::string pictureText(const PictureSource& p) {
 
 Manifest parseManifest(const std::string& text, const std::filesystem::path& file) {
     Parser p(file);
+    if (auto problem = manifestOutOfBounds(text)) throw ImportError(file.string(), *problem);
     toml::table root;
     try {
         root = toml::parse(text, file.string());
