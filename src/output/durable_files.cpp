@@ -21,7 +21,8 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 // Locks a file just made and checks that its name still names it: a cleaner that ran between
 // the making and the lock may have taken it for a left-over one.
 bool lockAndKeep(int fd, const std::string& path) {
-    struct stat mine {}, named {};
+    struct stat mine {
+    }, named{};
     return ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &mine) == 0 &&
            ::lstat(path.c_str(), &named) == 0 && sameFile(mine, named);
 }
@@ -44,13 +45,12 @@ void removeIfLeftOver(const fs::path& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || st.st_uid != ::geteuid()) return;
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return;
-    const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC |
-                      (S_ISDIR(st.st_mode) ? O_DIRECTORY : 0);
+    const int flags =
+        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (S_ISDIR(st.st_mode) ? O_DIRECTORY : 0);
     const int fd = ::open(path.c_str(), flags);
     if (fd < 0) return;
     struct stat opened {};
-    if (::fstat(fd, &opened) == 0 && sameFile(st, opened) &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    if (::fstat(fd, &opened) == 0 && sameFile(st, opened) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
         std::error_code ec;
         if (S_ISDIR(st.st_mode)) {
             fs::remove_all(path, ec);

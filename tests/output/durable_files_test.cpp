@@ -30,21 +30,21 @@ class DurableFiles : public ScratchDir {};
 struct Leftover {
     const char* name;  // in the scratch folder
     bool folder;
-    bool held;      // a writer still holds it (its lock taken)
-    bool removed;   // at the next write of out.pack or of the folder out/
+    bool held;     // a writer still holds it (its lock taken)
+    bool removed;  // at the next write of out.pack or of the folder out/
 };
 
 TEST_F(DurableFiles, LeftOverTemporariesOfTheTargetAreRemovedAndNothingElse) {
     const std::vector<Leftover> rows = {
         {".out.tmp-AbC123.pack", false, false, true},
-        {".out.tmp-zzzzzz.pack", false, true, false},       // a run still writing it
-        {".out.tmp-AbC12.pack", false, false, false},       // not six characters
-        {".other.tmp-AbC123.pack", false, false, false},    // another target's
-        {".out.tmp-AbC123.wav", false, false, false},       // another target's
-        {"out.tmp-AbC123.pack", false, false, false},       // not hidden: the user's
-        {".out.tmp-Q1w2E3", true, false, true},             // the folder out/'s
-        {".out.tmp-Q1w2E3-old", true, false, true},         // its old copy, set aside
-        {".out.tmp-HeLd00", true, true, false},             // a folder still being made
+        {".out.tmp-zzzzzz.pack", false, true, false},     // a run still writing it
+        {".out.tmp-AbC12.pack", false, false, false},     // not six characters
+        {".other.tmp-AbC123.pack", false, false, false},  // another target's
+        {".out.tmp-AbC123.wav", false, false, false},     // another target's
+        {"out.tmp-AbC123.pack", false, false, false},     // not hidden: the user's
+        {".out.tmp-Q1w2E3", true, false, true},           // the folder out/'s
+        {".out.tmp-Q1w2E3-old", true, false, true},       // its old copy, set aside
+        {".out.tmp-HeLd00", true, true, false},           // a folder still being made
     };
     std::vector<int> holders;
     for (const Leftover& r : rows) {
@@ -74,8 +74,8 @@ TEST_F(DurableFiles, LeftOverTemporariesOfTheTargetAreRemovedAndNothingElse) {
               0);
     ASSERT_EQ(testing_support::runCommand(testing_support::kDialtone +
                                           " --headless --clock 12:00:00.00 --time-limit 0.2 "
-                                          "--frames " + (dir_ / "out").string() +
-                                          " >/dev/null 2>&1")
+                                          "--frames " +
+                                          (dir_ / "out").string() + " >/dev/null 2>&1")
                   .status,
               0);
     for (const Leftover& r : rows) {
@@ -113,12 +113,13 @@ TEST_F(DurableFiles, StraceShowsSyncThenRenameThenFolderSync) {
         std::string target;
     };
     const std::vector<Row> rows = {
-        {"pack", testing_support::kPackTool + " build " + testing_support::kFixture.string() +
-                     " -o " + (dir_ / "out.pack").string(),
+        {"pack",
+         testing_support::kPackTool + " build " + testing_support::kFixture.string() + " -o " +
+             (dir_ / "out.pack").string(),
          (dir_ / "out.pack").string()},
-        {"frames", testing_support::kDialtone +
-                       " --headless --clock 12:00:00.00 --time-limit 0.5 --frames " +
-                       (dir_ / "frames").string(),
+        {"frames",
+         testing_support::kDialtone + " --headless --clock 12:00:00.00 --time-limit 0.5 --frames " +
+             (dir_ / "frames").string(),
          (dir_ / "frames").string()},
     };
     for (const Row& r : rows) {
@@ -138,7 +139,7 @@ TEST_F(DurableFiles, StraceShowsSyncThenRenameThenFolderSync) {
         ASSERT_TRUE(std::regex_search(calls, m, renamed)) << calls;
         const size_t renameAt = size_t(m.position(0));
         const std::string temporary = m[1];
-        const size_t fileSync = calls.find("fsync(" , 0);
+        const size_t fileSync = calls.find("fsync(", 0);
         const size_t tempSync = calls.find("<" + temporary + ">) = 0");
         const size_t folderSync = calls.find("<" + folder + ">) = 0", renameAt);
         ASSERT_NE(fileSync, std::string::npos) << calls;

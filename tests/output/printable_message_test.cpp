@@ -23,11 +23,17 @@ TEST(PrintableMessage, EscapesEachLineAndCutsItAtAWholeCharacter) {
         {"title set", "a\x1b]0;x\x07z", 100, "a\\e]0;x\\x07z"},
         {"two lines", "one\ntwo\x1b", 100, "one\ntwo\\e"},
         {"cut plain", "abcdef", 4, "abcd ... (2 more bytes)"},
-        {"cut before an escape", "ab\x1b" "cd", 3, "ab ... (3 more bytes)"},
+        {"cut before an escape",
+         "ab\x1b"
+         "cd",
+         3, "ab ... (3 more bytes)"},
         {"cut before a two-byte letter", "ab\xc3\xa9z", 3, "ab ... (3 more bytes)"},
         {"each line cut", "abcdef\nghijkl", 2, "ab ... (4 more bytes)\ngh ... (4 more bytes)"},
         {"invalid byte", "a\xff", 10, "a\\xff"},
-        {"C1 control", "a\xc2\x9b" "b", 10, "a\\u009bb"},
+        {"C1 control",
+         "a\xc2\x9b"
+         "b",
+         10, "a\\u009bb"},
         {"backslash", "a\\b", 10, "a\\\\b"},
     };
     for (const Row& r : rows) {

@@ -31,7 +31,7 @@ std::string repeated(const std::string& part, const std::string& between, size_t
 
 struct Shape {
     const char* name;
-    std::string text;  // put after the fixture's manifest
+    std::string text;     // put after the fixture's manifest
     const char* refusal;  // part of the message, or null when it is within the bounds
 };
 
@@ -44,8 +44,8 @@ std::vector<Shape> shapes() {
          "more than 32 parts"},
         {"lists 10,000 deep", "x = " + std::string(10000, '[') + std::string(10000, ']') + "\n",
          "nested more than 32 deep"},
-        {"inline tables 40 deep", "x = " + repeated("{ a = ", "", 40) + "1" +
-                                      std::string(40, '}') + "\n",
+        {"inline tables 40 deep",
+         "x = " + repeated("{ a = ", "", 40) + "1" + std::string(40, '}') + "\n",
          "nested more than 32 deep"},
         // Within the bounds: the parser then refuses the unknown key, as any other.
         {"32 parts", repeated("c", ".", 32) + " = 1\n", nullptr},
@@ -71,7 +71,8 @@ TEST_F(ManifestBounds, DeepShapesAreRefusedBeforeParsingAndOthersAreNot) {
         }
     }
     EXPECT_FALSE(packtool::manifestOutOfBounds(base));
-    const auto big = packtool::manifestOutOfBounds(std::string(packtool::kMaxManifestText + 1, '#'));
+    const auto big =
+        packtool::manifestOutOfBounds(std::string(packtool::kMaxManifestText + 1, '#'));
     ASSERT_TRUE(big);
     EXPECT_NE(big->find("a manifest is at most"), std::string::npos) << *big;
 }

@@ -47,8 +47,8 @@ TEST_F(OutputIsInput, EveryWriterRefusesToReplaceOneOfItsInputs) {
          "show/palette.gpl"},
         {"trace over the pack played", play + " --pack show.pack --trace show.pack", "show.pack"},
         {"wav over the pack played", play + " --pack show.pack --wav hard.pack", "show.pack"},
-        {"trace over a file of the folder played",
-         play + " --pack show --trace show/exit.ans", "show/exit.ans"},
+        {"trace over a file of the folder played", play + " --pack show --trace show/exit.ans",
+         "show/exit.ans"},
     };
     fs::copy(kFixture, dir_ / "show", fs::copy_options::recursive);
     ASSERT_EQ(testing_support::runCommand("cd " + dir_.string() + " && " + pack +
@@ -61,8 +61,8 @@ TEST_F(OutputIsInput, EveryWriterRefusesToReplaceOneOfItsInputs) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         const std::string before = slurp(dir_ / r.input);
-        const auto run =
-            testing_support::runCommand("cd " + dir_.string() + " && " + r.command + " 2>&1 >/dev/null");
+        const auto run = testing_support::runCommand("cd " + dir_.string() + " && " + r.command +
+                                                     " 2>&1 >/dev/null");
         EXPECT_EQ(run.status, 2) << run.output;
         EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
         EXPECT_NE(run.output.find("is the same file as the input"), std::string::npos)

@@ -24,7 +24,7 @@ using testing_support::kFixture;
 using testing_support::kPackTool;
 
 const std::string kTitleSet = "\x1b]0;owned\x07";  // sets the terminal's title
-const std::string kClear = "\x1b[2J";                // clears the screen
+const std::string kClear = "\x1b[2J";              // clears the screen
 const std::string kLong(100000, 'n');
 // The same, as TOML writes them in a string.
 const std::string kTitleSetToml = "\\u001b]0;owned\\u0007";
@@ -55,8 +55,8 @@ size_t longestLine(const std::string& text) {
 struct Row {
     const char* name;
     std::function<void(const fs::path& show)> spoil;  // changes the copy of the fixture show
-    std::string command;  // SHOW stands for the show folder
-    const char* says;     // what the line must still say, escaped
+    std::string command;                              // SHOW stands for the show folder
+    const char* says;                                 // what the line must still say, escaped
 };
 
 void replaceIn(const fs::path& file, const std::string& from, const std::string& to) {
@@ -72,7 +72,8 @@ TEST_F(PrintedLines, NamesFromOutsideArePrintedEscapedAndCut) {
     const std::vector<Row> rows = {
         {"picture file name",
          [](const fs::path& s) {
-             replaceIn(s / "manifest.toml", "pictures/walker_0.png", "pic" + kTitleSetToml + ".png");
+             replaceIn(s / "manifest.toml", "pictures/walker_0.png",
+                       "pic" + kTitleSetToml + ".png");
          },
          kPackTool + " build SHOW -o SHOW/x.pack", "\\e]0;owned\\x07"},
         {"unknown key",
@@ -92,8 +93,10 @@ TEST_F(PrintedLines, NamesFromOutsideArePrintedEscapedAndCut) {
         {"score statement",
          [](const fs::path& s) { replaceIn(s / "song.score", "C2/2 G2/2", "C2/2 " + kTitleSet); },
          kPackTool + " build SHOW -o SHOW/x.pack", "\\e]0;owned\\x07"},
-        {"folder played", [](const fs::path& s) {
-             replaceIn(s / "manifest.toml", "pictures/walker_0.png", "pic" + kTitleSetToml + ".png");
+        {"folder played",
+         [](const fs::path& s) {
+             replaceIn(s / "manifest.toml", "pictures/walker_0.png",
+                       "pic" + kTitleSetToml + ".png");
          },
          kDialtone + " --headless --pack SHOW", "\\e]0;owned\\x07"},
         {"pack file name", none, kDialtone + " --headless --pack 'SHOW/" + kClear + ".pack'",
@@ -103,8 +106,8 @@ TEST_F(PrintedLines, NamesFromOutsideArePrintedEscapedAndCut) {
         {"option value", none, kPackTool + " check --bogus '" + kClear + "'", ""},
         {"checked pack name", none, kPackTool + " check 'SHOW/" + kTitleSet + "'", "\\e]0;"},
         {"long pack name", none, kPackTool + " check " + kLong, "more bytes)"},
-        {"long output name", none, kPackTool + " build SHOW -o SHOW/" + kLong.substr(0, 250) +
-                                       "/" + kLong, "more bytes)"},
+        {"long output name", none,
+         kPackTool + " build SHOW -o SHOW/" + kLong.substr(0, 250) + "/" + kLong, "more bytes)"},
         {"long name played", none, kDialtone + " --headless --pack " + kLong, "more bytes)"},
     };
     for (const Row& r : rows) {

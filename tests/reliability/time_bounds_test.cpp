@@ -51,7 +51,8 @@ TEST(TimeBounds, EverySecondsOptionRefusesATimeTheClockCannotCount) {
 // What the largest allowed times become on the clock: no wrap, and a start plus a limit still
 // after the start.
 TEST(TimeBounds, TheLargestTimesConvertWithoutWrapping) {
-    const Parsed p = parse({"--start-at", "1000000", "--time-limit", "1000000", "--key", "1000000"});
+    const Parsed p =
+        parse({"--start-at", "1000000", "--time-limit", "1000000", "--key", "1000000"});
     ASSERT_FALSE(p.refused) << p.message;
     const vpc::Time start = vpc::fromSeconds(p.line.startAt_s);
     const vpc::Time limit = start + vpc::fromSeconds(p.line.timeLimit_s);

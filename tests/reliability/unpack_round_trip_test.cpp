@@ -23,8 +23,8 @@ using testing_support::slurp;
 
 struct Row {
     const char* name;
-    const char* key;     // title, author or group
-    std::string value;   // as a TOML basic string writes it
+    const char* key;    // title, author or group
+    std::string value;  // as a TOML basic string writes it
 };
 
 class UnpackRoundTrip : public ScratchDir {};
@@ -55,9 +55,10 @@ TEST_F(UnpackRoundTrip, EveryTextTheCheckTakesBuildsTheSamePackAgain) {
         const auto built = testing_support::runCommand(pack + " build " + show.string() + " -o " +
                                                        first.string() + " 2>&1");
         ASSERT_EQ(built.status, 0) << built.output;
-        ASSERT_EQ(testing_support::runCommand(pack + " check " + first.string() + " >/dev/null 2>&1")
-                      .status,
-                  0);
+        ASSERT_EQ(
+            testing_support::runCommand(pack + " check " + first.string() + " >/dev/null 2>&1")
+                .status,
+            0);
         const fs::path unpacked = dir_ / "unpacked";
         const auto out = testing_support::runCommand(pack + " unpack " + first.string() + " " +
                                                      unpacked.string() + " 2>&1");

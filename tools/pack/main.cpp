@@ -10,6 +10,7 @@
 #include "output/stop_signals.h"
 #include "output/terminal_text.h"
 #include "pack_commands.h"
+#include "source_containment.h"
 #include "web_site.h"
 
 namespace {
@@ -36,6 +37,10 @@ int runCommand(int argc, char** argv) {
     build->add_option("DIR", build_dir, "the show's source folder (or its manifest file)")
         ->required();
     build->add_option("-o,--output", build_out, "the pack file to write")->required();
+    bool build_outside = false;
+    build->add_flag("--allow-outside", build_outside,
+                    "read sources the manifest names outside the show's folder (by ../, an "
+                    "absolute path or a link); without it they are refused");
 
     std::string check_pack;
     auto* check = app.add_subcommand("check", "check a pack file: structure and content");
@@ -84,6 +89,7 @@ int runCommand(int argc, char** argv) {
     // Ctrl+C, SIGTERM or SIGHUP: the file being made is dropped, the status says so.
     output::installStopSignals();
     try {
+        packtool::allowSourcesOutside(build_outside);
         if (*build) return packtool::commandBuild(build_dir, build_out, std::cout, std::cerr);
         if (*check) return packtool::commandCheck(check_pack, std::cout, std::cerr);
         if (*exe) return packtool::commandExe(exe_pack, exe_out, std::cout, std::cerr);

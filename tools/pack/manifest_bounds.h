@@ -11,8 +11,8 @@
 
 namespace packtool {
 
-constexpr size_t kMaxKeyParts = 32;    // a.b.c = 1 has 3
-constexpr size_t kMaxNesting = 32;     // [[1, 2], [3]] has 2
+constexpr size_t kMaxKeyParts = 32;  // a.b.c = 1 has 3
+constexpr size_t kMaxNesting = 32;   // [[1, 2], [3]] has 2
 constexpr size_t kMaxManifestText = 1u << 20;
 
 // Why the manifest text is refused ("line N: ..."), or nothing when it is within the bounds.

@@ -6,6 +6,7 @@
 #include "import_error.h"
 #include "importers/read_bytes.h"
 #include "input_limits.h"
+#include "source_containment.h"
 
 namespace packtool {
 namespace {
@@ -35,6 +36,7 @@ SourceFile readKnown(const Manifest& m, const std::filesystem::path& given,
                      const FileKind (&kinds)[N], const char* refusal) {
     SourceFile file;
     file.path = m.resolve(given);
+    checkInsideShowFolder(m.file, given, file.path);
     file.ext = lowerCase(file.path.extension().string());
     for (const FileKind& k : kinds) {
         if (file.ext == k.ext) {
@@ -49,6 +51,7 @@ SourceFile readOne(const Manifest& m, const std::filesystem::path& given, uint64
                    const char* kind) {
     SourceFile file;
     file.path = m.resolve(given);
+    checkInsideShowFolder(m.file, given, file.path);
     file.ext = lowerCase(file.path.extension().string());
     file.bytes = readBytes(file.path, maxBytes, kind);
     return file;
@@ -64,7 +67,8 @@ std::string lowerCase(std::string text) {
 ShowSources readSources(const Manifest& m) {
     ShowSources s;
     formats::forEachPictureSlot([&](const formats::SlotRef& ref) {
-        s.pictures.push_back(readOne(m, slotSource(m, ref).file, kMaxPngFileBytes, "a PNG picture"));
+        s.pictures.push_back(
+            readOne(m, slotSource(m, ref).file, kMaxPngFileBytes, "a PNG picture"));
     });
     if (!m.palette.empty()) {
         s.palette = readOne(m, m.palette, kMaxPaletteFileBytes, "a palette file");
@@ -75,8 +79,7 @@ ShowSources readSources(const Manifest& m) {
     }
     s.bank = readKnown(m, m.bank, kBankKinds, "a bank is a .bnk or .instruments file");
     s.song = readKnown(m, m.song, kSongKinds, "a song is a .rol, .score or .mid file");
-    s.screen =
-        readKnown(m, m.screen, kScreenKinds, "an exit screen is a .ans, .bin or .txt file");
+    s.screen = readKnown(m, m.screen, kScreenKinds, "an exit screen is a .ans, .bin or .txt file");
     return s;
 }
 
