@@ -76,12 +76,14 @@ TEST_F(SourceContainment, SourcesOutsideTheShowFolderAreRefusedUnlessAllowed) {
              fs::create_symlink("real.ans", d / "show" / "exit.ans");
          },
          true},
-        {"absolute path inside", [](const fs::path& d) {
+        {"absolute path inside",
+         [](const fs::path& d) {
              replaceIn(d / "show" / "manifest.toml", "\"exit.ans\"",
                        "\"" + (d / "show" / "exit.ans").string() + "\"");
          },
          true},
-        {"../ that comes back in", [](const fs::path& d) {
+        {"../ that comes back in",
+         [](const fs::path& d) {
              replaceIn(d / "show" / "manifest.toml", "\"exit.ans\"", "\"../show/exit.ans\"");
          },
          true},
@@ -93,10 +95,10 @@ TEST_F(SourceContainment, SourcesOutsideTheShowFolderAreRefusedUnlessAllowed) {
         fs::copy(kFixture, dir_ / "show", fs::copy_options::recursive);
         r.arrange(dir_);
         const std::string show = (dir_ / "show").string(), out = (dir_ / "x.pack").string();
-        const auto built = testing_support::runCommand(kPackTool + " build " + show + " -o " +
-                                                       out + " 2>&1 >/dev/null");
-        const auto played =
-            testing_support::runCommand(kDialtone + " --headless --pack " + show + " 2>&1 >/dev/null");
+        const auto built = testing_support::runCommand(kPackTool + " build " + show + " -o " + out +
+                                                       " 2>&1 >/dev/null");
+        const auto played = testing_support::runCommand(kDialtone + " --headless --pack " + show +
+                                                        " 2>&1 >/dev/null");
         if (r.inside) {
             EXPECT_EQ(built.status, 0) << built.output;
             EXPECT_EQ(played.status, 0) << played.output;

@@ -42,11 +42,11 @@ void checkInsideShowFolder(const fs::path& manifestFile, const fs::path& given,
     const fs::path real = fs::canonical(file, ec);
     if (ec) return;  // missing or unreadable: the reader says so, naming it
     if (isInside(real, root)) return;
-    throw ImportError(manifestFile.string(),
-                      "\"" + given.string() + "\" leads outside the show's folder, to " +
-                          real.string() +
-                          "; copy the file into the folder, or build the pack with dialtone-pack build "
-                          "--allow-outside");
+    throw ImportError(
+        manifestFile.string(),
+        "\"" + given.string() + "\" leads outside the show's folder, to " + real.string() +
+            "; copy the file into the folder, or build the pack with dialtone-pack build "
+            "--allow-outside");
 }
 
 }  // namespace packtool
