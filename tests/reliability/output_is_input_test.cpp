@@ -13,7 +13,7 @@
 #include "support/built_programs.h"
 #include "support/command_output.h"
 #include "support/file_bytes.h"
-#include "tools/scratch_dir.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
