@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     }
     if (packtool::manifestText(reread) != again) {
-        std::fprintf(stderr, "the manifest's own text reads back differently:\n%s\n", again.c_str());
+        std::fprintf(stderr, "the manifest's own text reads back differently:\n%s\n",
+                     again.c_str());
         std::abort();
     }
     return 0;
