@@ -73,9 +73,8 @@ Command addWeb(CLI::App& app) {
                 "opens from the disk");
     c->add_option("--page", o->page, "the web build's page folder (default: " + o->page + ")")
         ->option_text("DIR");
-    return {c, [o] {
-                return commandWeb(o->pack, o->out, o->page, o->single, std::cout, std::cerr);
-            }};
+    return {c,
+            [o] { return commandWeb(o->pack, o->out, o->page, o->single, std::cout, std::cerr); }};
 }
 
 }  // namespace
