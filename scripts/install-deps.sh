@@ -11,6 +11,7 @@ packages=(
   console-setup-linux librsvg2-bin espeak-ng sox ffmpeg ansilove python3 python3-pil xvfb tmux
   g++-multilib nasm dosbox xdotool imagemagick python3-numpy
   emscripten node-acorn chromium nodejs firefox-esr
+  shellcheck flake8 eslint
 )
 # A sound server for the browser tests' Firefox, only where the machine has none: a desktop's
 # PipeWire is left as it is (its PulseAudio replacement conflicts with this package).

@@ -1,7 +1,7 @@
 // gfx::decodeRleRows for real mode: the hand-written row loop of rle_rows.asm, handed the frame
 // buffer's segment.
 #include "gfx/rle_rows.h"
-#include "show/data_segment.h"
+#include "program/data_segment.h"
 
 extern "C" void dosDecodeRleRows(uint32_t src, uint32_t dst, uint32_t frameSegment, uint32_t width,
                                  uint32_t rows, uint32_t firstColumn, uint32_t endColumn);

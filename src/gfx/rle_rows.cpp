@@ -2,7 +2,7 @@
 
 #include "gfx/frame_buffer.h"
 #include "gfx/rle_draw.h"
-#include "show/data_segment.h"
+#include "program/data_segment.h"
 
 namespace gfx {
 namespace {
