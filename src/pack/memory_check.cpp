@@ -24,22 +24,19 @@ std::optional<PackProblem> checkMemory(const ShowPack& pack) {
     const uint64_t over = need.totalBytes() - pc::kConventionalBytes;
     std::array<int, assets::kBlockCount> order{};
     for (int b = 0; b < assets::kBlockCount; ++b) order[b] = b;
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return pack.blocks[a].size() > pack.blocks[b].size();
-    });
-    std::string rule = "the show needs " + withThousands(need.totalBytes()) +
-                       " bytes of memory below 640 KiB (" + withThousands(need.programBytes) +
-                       " for DOS, the program and its frame buffer, " +
-                       withThousands(need.blockBytes) + " for the blocks), " +
-                       withThousands(over) + " more than the " +
-                       withThousands(pc::kConventionalBytes) +
-                       " there are; cut the blocks by " + withThousands(over) +
-                       " bytes in all, largest first:";
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return pack.blocks[a].size() > pack.blocks[b].size(); });
+    std::string rule =
+        "the show needs " + withThousands(need.totalBytes()) + " bytes of memory below 640 KiB (" +
+        withThousands(need.programBytes) + " for DOS, the program and its frame buffer, " +
+        withThousands(need.blockBytes) + " for the blocks), " + withThousands(over) +
+        " more than the " + withThousands(pc::kConventionalBytes) +
+        " there are; cut the blocks by " + withThousands(over) + " bytes in all, largest first:";
     // One line: the player prints it as its one line of refusal.
     for (int i = 0; i < 4; ++i) {
         const int b = order[i];
-        rule += std::string(i ? ", " : " ") + blockName(b) + " " +
-                withThousands(pack.blocks[b].size());
+        rule +=
+            std::string(i ? ", " : " ") + blockName(b) + " " + withThousands(pack.blocks[b].size());
     }
     return PackProblem{"the pack", 0, rule, false};
 }

@@ -14,7 +14,7 @@ constexpr uint32_t kShowPspSegment = 0x0900;
 constexpr uint32_t kShowCodeBytes = 0x6000;  // the speech driver, then the program
 constexpr uint32_t kShowDataBytes = 26536;   // sizeof(show::DataSegment)
 constexpr uint32_t kShowStackBytes = 1024;
-constexpr uint32_t kShowExtraBytes = 4085 * 16;  // the frame buffer, beyond the image
+constexpr uint32_t kShowExtraBytes = 4085 * 16;   // the frame buffer, beyond the image
 constexpr uint32_t kConventionalBytes = 0xA0000;  // 640 KiB below the video memory
 
 constexpr uint32_t paragraphsOf(uint32_t bytes) {
@@ -22,9 +22,8 @@ constexpr uint32_t paragraphsOf(uint32_t bytes) {
 }
 
 // The first paragraph after the stack: where the first block goes.
-constexpr uint32_t kShowFirstBlockParagraph = kShowPspSegment + 0x10 +
-                                              paragraphsOf(kShowCodeBytes) +
-                                              paragraphsOf(kShowDataBytes) +
-                                              paragraphsOf(kShowStackBytes);
+constexpr uint32_t kShowFirstBlockParagraph =
+    kShowPspSegment + 0x10 + paragraphsOf(kShowCodeBytes) + paragraphsOf(kShowDataBytes) +
+    paragraphsOf(kShowStackBytes);
 
 }  // namespace pc
