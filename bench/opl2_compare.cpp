@@ -98,8 +98,8 @@ std::pair<std::vector<int16_t>, WriteList> runJudge(const std::string& judge,
     const std::string command = "RAW=1 EFF='" + landed + "' '" + judge + "' '" + log + "' '" + wav +
                                 "' > '" + log + ".die.txt' 2>&1";
     if (std::system(command.c_str()) != 0) {
-        std::fprintf(stderr, "opl2-compare: the judge failed on %s (see %s.die.txt)\n",
-                     log.c_str(), log.c_str());
+        std::fprintf(stderr, "opl2-compare: the judge failed on %s (see %s.die.txt)\n", log.c_str(),
+                     log.c_str());
         std::exit(1);
     }
     return {readWav(wav), readLog(landed)};
@@ -159,12 +159,12 @@ void printFigures(const char* name, const Figures& f) {
 // Instruments isolated by their key bits: every other key bit is cleared in the landed writes.
 struct Part {
     const char* name;
-    bool melodic;       // channels' own key bits (B0-B8)
+    bool melodic;        // channels' own key bits (B0-B8)
     uint8_t rhythmKeys;  // the 0xBD key bits kept
 };
 constexpr Part kParts[] = {
-    {"melodic", true, 0x00},  {"drums", false, 0x1F},     {"bass-drum", false, 0x10},
-    {"snare", false, 0x08},   {"tom-tom", false, 0x04},   {"cymbal", false, 0x02},
+    {"melodic", true, 0x00}, {"drums", false, 0x1F},   {"bass-drum", false, 0x10},
+    {"snare", false, 0x08},  {"tom-tom", false, 0x04}, {"cymbal", false, 0x02},
     {"hi-hat", false, 0x01},
 };
 
@@ -172,7 +172,8 @@ WriteList isolate(const WriteList& all, const Part& part) {
     WriteList list = all;
     for (ChipWrite& w : list.writes) {
         if (w.reg >= 0xB0 && w.reg <= 0xB8 && !part.melodic) w.value &= ~0x20;
-        if (w.reg == 0xBD) w.value = static_cast<uint8_t>((w.value & 0xE0) | (w.value & part.rhythmKeys));
+        if (w.reg == 0xBD)
+            w.value = static_cast<uint8_t>((w.value & 0xE0) | (w.value & part.rhythmKeys));
     }
     return list;
 }
