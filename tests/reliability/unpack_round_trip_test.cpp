@@ -85,8 +85,15 @@ TEST_F(UnpackRoundTrip, EveryTitleByteTheCheckTakesSurvivesTheRoundTrip) {
     const size_t at = original.find("Tiny Show");
     ASSERT_NE(at, std::string::npos);
     const std::vector<std::string> titles = {
-        std::string("Tiny\0Show", 9), "Tiny\x7fShow", "Tiny\nShow", "Tiny\x1bShow",
-        "Tiny\rShow", "Tiny\tShow", "Tin\xc2\x85Show", "Tiny\"Show", "Tiny\\Show",
+        std::string("Tiny\0Show", 9),
+        "Tiny\x7fShow",
+        "Tiny\nShow",
+        "Tiny\x1bShow",
+        "Tiny\rShow",
+        "Tiny\tShow",
+        "Tin\xc2\x85Show",
+        "Tiny\"Show",
+        "Tiny\\Show",
     };
     size_t accepted = 0;
     for (const std::string& title : titles) {
