@@ -2,7 +2,6 @@
 
 #include <signal.h>
 
-#include <cstdlib>
 #include <initializer_list>
 
 namespace output {
@@ -34,10 +33,12 @@ void installCrashHandlers() {
     static bool installed = false;
     if (installed) return;
     installed = true;
+    // The program's own, for as long as it runs.
+    alignas(16) static char crashStack[64 * 1024];
     stack_t stack{};
-    stack.ss_size = 64 * 1024;
-    stack.ss_sp = std::malloc(stack.ss_size);
-    if (stack.ss_sp && ::sigaltstack(&stack, nullptr) != 0) std::free(stack.ss_sp);
+    stack.ss_sp = crashStack;
+    stack.ss_size = sizeof crashStack;
+    ::sigaltstack(&stack, nullptr);
     struct sigaction action {};
     action.sa_handler = onCrash;
     sigemptyset(&action.sa_mask);
