@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <cstdlib>
 #include <initializer_list>
 
 namespace output {
@@ -33,11 +34,11 @@ void installCrashHandlers() {
     static bool installed = false;
     if (installed) return;
     installed = true;
-    // The program's own, for as long as it runs.
-    alignas(16) static char crashStack[64 * 1024];
+    // The handler's own stack lives as long as the process, as the handler does.
+    alignas(16) static char handlerStack[64 * 1024];
     stack_t stack{};
-    stack.ss_sp = crashStack;
-    stack.ss_size = sizeof crashStack;
+    stack.ss_size = sizeof handlerStack;
+    stack.ss_sp = handlerStack;
     ::sigaltstack(&stack, nullptr);
     struct sigaction action {};
     action.sa_handler = onCrash;

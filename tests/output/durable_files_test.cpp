@@ -126,9 +126,9 @@ TEST_F(DurableFiles, StraceShowsSyncThenRenameThenFolderSync) {
         SCOPED_TRACE(r.name);
         const fs::path log = dir_ / "strace.log";
         const auto run = testing_support::runCommand(
-            // (LeakSanitizer cannot run under a tracer: a sanitized build checks leaks elsewhere.)
-            "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" "
-            "strace -f -y -e trace=fsync,fdatasync,rename,renameat,renameat2 -o " +
+            // (LeakSanitizer cannot run under a tracer: a sanitized program would abort at exit.)
+            "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" strace -f -y "
+            "-e trace=fsync,fdatasync,rename,renameat,renameat2 -o " +
             log.string() + " " + r.command + " >/dev/null 2>&1");
         ASSERT_EQ(run.status, 0);
         const std::string calls = testing_support::slurp(log);
