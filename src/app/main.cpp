@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "app/command_line.h"
+#include "app/door_command.h"
 #include "app/media_binary.h"
 #include "app/output_check.h"
 #include "app/pack_source.h"
@@ -378,6 +379,21 @@ int endOfRun(const app::CommandLine& line, const frontends::RunOptions& options,
     return run.result.returnCode;
 }
 
+// The door and its preview server: the headless program plays them, with no sound.
+int runDoor(const app::CommandLine& line, const app::DoorLine& door) {
+    if (line.watch || line.headless || line.terminal) {
+        return *refuse("dialtone: --door, --door32 and --serve-telnet are runs of their own\n");
+    }
+    frontends::RunOptions options;
+    if (Refusal r = machineOptions(line, options)) return *r;
+    pack::ShowPack loaded;
+    const pack::ShowPack* show = nullptr;
+    if (Refusal r = chooseShow(line, loaded, show)) return *r;
+    output::installStopSignals();
+    options.stop = output::stopFlag();
+    return app::runDoorCommand(door, *show, options);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -391,6 +407,8 @@ int main(int argc, char** argv) {
     cli.set_version_flag("--version", kVersion);
     app::CommandLine line;
     app::addOptions(cli, line);
+    app::DoorLine door;
+    app::addDoorOptions(cli, door);
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -404,6 +422,7 @@ int main(int argc, char** argv) {
         listProfiles();
         return 0;
     }
+    if (door.any()) return runDoor(line, door);
     int width = 1280, height = 960;
     if (Refusal r = checkRenderOptions(line, width, height)) return *r;
 #if !DIALTONE_MEDIA
