@@ -28,12 +28,13 @@ int playDoor(int in, int out, bool offer, const pack::ShowPack& show,
     frontends::door::HostDoorClock clock;
     const auto outcome = frontends::door::runDoor(show, options, link, settings, clock);
     const auto& f = outcome.figures;
-    std::fprintf(stderr,
-                 "dialtone: the door ended (%s) after %.1f s: %llu bytes (%.0f a second), %llu of %llu "
-                 "pictures skipped\n",
-                 outcome.showEnded ? "the exit screen sent" : outcome.reason.c_str(),
-                 f.seconds, (unsigned long long)f.bytes, f.seconds > 0 ? double(f.bytes) / f.seconds : 0.0,
-                 (unsigned long long)f.skipped, (unsigned long long)f.pictures);
+    std::fprintf(
+        stderr,
+        "dialtone: the door ended (%s) after %.1f s: %llu bytes (%.0f a second), %llu of %llu "
+        "pictures skipped\n",
+        outcome.showEnded ? "the exit screen sent" : outcome.reason.c_str(), f.seconds,
+        (unsigned long long)f.bytes, f.seconds > 0 ? double(f.bytes) / f.seconds : 0.0,
+        (unsigned long long)f.skipped, (unsigned long long)f.pictures);
     if (outcome.run.result.end == vpc::RunResult::End::loadRefused) {
         return refuse("the show cannot be loaded: " + outcome.run.result.message);
     }
@@ -111,8 +112,7 @@ int runDoorCommand(const DoorLine& line, const pack::ShowPack& show,
     serve.stop = options.stop;
     std::string problem;
     const auto status = frontends::door::serveTelnet(
-        serve,
-        [&](int fd) { return playDoor(fd, fd, true, show, options, settings); }, std::cerr,
+        serve, [&](int fd) { return playDoor(fd, fd, true, show, options, settings); }, std::cerr,
         problem);
     if (!status) return refuse(problem);
     return *status;

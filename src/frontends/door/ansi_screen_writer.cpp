@@ -1,5 +1,6 @@
 #include "frontends/door/ansi_screen_writer.h"
 
+#include <cstdint>
 
 namespace frontends::door {
 namespace {
@@ -14,11 +15,10 @@ bool isBlank(uint8_t c) {
     return c == ' ' || c == 0x00 || c == 0xFF;
 }
 
-// Which colour bits a cell shows: a blank only its background, a full block no background.
+// Which colour bits a cell shows: a blank only its background. (A full block's background is
+// left as it is given: in some fonts the block does not fill its cell.)
 int caredBits(const Cell& cell) {
-    if (isBlank(cell.character)) return 0x70;
-    if (cell.character == kFullBlock) return 0x8F;
-    return 0xFF;
+    return isBlank(cell.character) ? 0x70 : 0xFF;
 }
 
 void appendCursor(int row, int column, std::string& out) {
@@ -29,7 +29,6 @@ void appendCursor(int row, int column, std::string& out) {
 
 Cell visibleForm(const Cell& cell) {
     if (isBlank(cell.character)) return {' ', uint8_t(cell.attribute & 0x70)};
-    if (cell.character == kFullBlock) return {kFullBlock, uint8_t(cell.attribute & 0x8F)};
     return cell;
 }
 
@@ -104,9 +103,10 @@ void AnsiScreenWriter::appendCell(State& state, int index, const Cell& cell, std
 }
 
 bool AnsiScreenWriter::update(const CellScreen& target, size_t budget, std::string& out) {
-    const size_t limit = out.size() + budget;
+    const size_t limit = budget > SIZE_MAX - out.size() ? SIZE_MAX : out.size() + budget;
     std::string piece;
-    for (int i = 0; i <= kLastWritable; ++i) {
+    for (int n = 0; n <= kLastWritable; ++n) {
+        const int i = (resume_ + n) % (kLastWritable + 1);
         const Cell want = visibleForm(target[size_t(i)]);
         if (shown_[size_t(i)] == want) continue;
         State next = state_;
@@ -120,20 +120,26 @@ bool AnsiScreenWriter::update(const CellScreen& target, size_t budget, std::stri
                 const Cell& c = shown_[size_t(k)];
                 plain = (c.attribute & caredBits(c)) == (state_.attribute & caredBits(c));
             }
-            for (int k = i - gap; plain && k < i; ++k) appendCell(next, k, shown_[size_t(k)], piece);
+            for (int k = i - gap; plain && k < i; ++k)
+                appendCell(next, k, shown_[size_t(k)], piece);
         }
         appendCell(next, i, want, piece);
-        if (out.size() + piece.size() > limit) return false;
+        if (out.size() + piece.size() > limit) {
+            resume_ = i;
+            return false;
+        }
         out += piece;
         state_ = next;
         shown_[size_t(i)] = want;
     }
+    resume_ = 0;
     return true;
 }
 
 int AnsiScreenWriter::differingCells(const CellScreen& target) const {
     int n = 0;
-    for (int i = 0; i <= kLastWritable; ++i) n += shown_[size_t(i)] != visibleForm(target[size_t(i)]);
+    for (int i = 0; i <= kLastWritable; ++i)
+        n += shown_[size_t(i)] != visibleForm(target[size_t(i)]);
     return n;
 }
 

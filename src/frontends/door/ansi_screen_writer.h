@@ -18,7 +18,8 @@ class AnsiScreenWriter {
     void start(std::string& out);
     // Appends the changes that bring the caller's screen to `target`, stopping before the byte
     // that would pass `budget` bytes of `out`'s growth. True when every change went; otherwise the
-    // rest waits for the next call (the cells sent are remembered as sent).
+    // rest waits for the next call (the cells sent are remembered as sent), which starts where
+    // this one stopped.
     bool update(const CellScreen& target, size_t budget, std::string& out);
     // How many cells differ from what the caller's screen shows.
     int differingCells(const CellScreen& target) const;
@@ -43,10 +44,12 @@ class AnsiScreenWriter {
 
     CellScreen shown_{};
     State state_;
+    // Where an update cut short stopped: the next one starts there, so that on a slow link every
+    // part of the screen gets its turn.
+    int resume_ = 0;
 };
 
-// Cells that look the same compare equal: a blank's foreground, blink and boldness do not show,
-// nor a full block's background.
+// Cells that look the same compare equal: a blank's foreground, blink and boldness do not show.
 Cell visibleForm(const Cell& cell);
 
 }  // namespace frontends::door

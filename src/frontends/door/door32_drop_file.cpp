@@ -46,7 +46,8 @@ std::optional<Door32Drop> readDoor32(const std::filesystem::path& path, std::str
     static constexpr struct {
         size_t line;
         const char* what;
-    } kNumbers[] = {{0, "the comm type"}, {1, "the handle"}, {2, "the speed"}, {8, "the minutes left"}};
+    } kNumbers[] = {
+        {0, "the comm type"}, {1, "the handle"}, {2, "the speed"}, {8, "the minutes left"}};
     for (size_t k = 0; k < 4; ++k) {
         const size_t line = kNumbers[k].line;
         if (line >= lines.size() || !number(lines[line], values[k]) || values[k] < 0) {

@@ -129,6 +129,7 @@ void DoorPlayer::finish(std::span<const uint8_t> textScreen, int cursorRow, int 
     writer_.update(target_, SIZE_MAX, out_);
     writer_.finish(std::min(cursorRow, kRows - 1), std::min(cursorColumn, kColumns - 1), out_);
     send(out_);
+    figures_.lastScreenBytes = out_.size();
     link_.drain(drain_s);
     figures_.seconds = clock_.now_s() - wallStart_s_;
 }

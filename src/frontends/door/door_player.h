@@ -9,8 +9,8 @@
 #pragma once
 
 #include <csignal>
-#include <span>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -47,10 +47,11 @@ struct DoorSettings {
 };
 
 struct DoorFigures {
-    uint64_t pictures = 0;  // frames whose cells differ from the frame before
-    uint64_t skipped = 0;   // of those, the ones that did not reach the caller whole
-    uint64_t bytes = 0;     // sent to the caller in all
-    double seconds = 0;     // wall time from the first frame to the last byte
+    uint64_t pictures = 0;         // frames whose cells differ from the frame before
+    uint64_t skipped = 0;          // of those, the ones that did not reach the caller whole
+    uint64_t bytes = 0;            // sent to the caller in all
+    uint64_t lastScreenBytes = 0;  // of those, the screen the program left, sent whole at the end
+    double seconds = 0;            // wall time from the first frame to the last byte
 };
 
 class DoorPlayer final : public vpc::FrameSink {

@@ -24,8 +24,8 @@ DoorOutcome runDoor(const pack::ShowPack& pack, RunOptions options, CallerLink& 
     } else {
         outcome.reason = player.endReason();
         if (outcome.reason.empty()) {
-            outcome.reason = outcome.run.result.end == End::timeLimit ? "the time limit"
-                                                                      : "switched off";
+            outcome.reason =
+                outcome.run.result.end == End::timeLimit ? "the time limit" : "switched off";
         }
         if (player.endReason() != DoorPlayer::kHungUp) player.abandon();
     }

@@ -83,7 +83,8 @@ bool FdCallerLink::drain(double timeout_s) {
     const auto until = clock::now() + std::chrono::duration<double>(timeout_s);
     flush();
     while (!gone_ && !unsent_.empty()) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - clock::now());
         if (left.count() <= 0) return false;
         pollfd p{out_, POLLOUT, 0};
         ::poll(&p, 1, int(std::min<long long>(left.count(), 100)));
