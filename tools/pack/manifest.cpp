@@ -5,6 +5,7 @@
 #include <set>
 
 #include "import_error.h"
+#include "importers/read_bytes.h"
 #include "input_limits.h"
 #include "png_io.h"
 
@@ -289,7 +290,7 @@ Manifest parseManifest(const std::string& text, const std::filesystem::path& fil
 }
 
 Manifest readManifest(const std::filesystem::path& file) {
-    const std::vector<uint8_t> bytes = readWholeFile(file, kMaxManifestBytes, "a manifest");
+    const std::vector<uint8_t> bytes = readBytes(file, kMaxManifestBytes, "a manifest");
     return parseManifest(std::string(bytes.begin(), bytes.end()), file);
 }
 
