@@ -10,6 +10,7 @@
 #include "frontends/door/door_session.h"
 #include "frontends/door/fd_caller_link.h"
 #include "frontends/door/telnet_server.h"
+#include "frontends/host_clock.h"
 
 namespace app {
 namespace {
@@ -25,7 +26,7 @@ int refuse(const std::string& text) {
 int playDoor(int in, int out, bool offer, const pack::ShowPack& show,
              const frontends::RunOptions& options, const frontends::door::DoorSettings& settings) {
     frontends::door::FdCallerLink link(in, out, offer);
-    frontends::door::HostDoorClock clock;
+    frontends::HostClock clock;
     const auto outcome = frontends::door::runDoor(show, options, link, settings, clock);
     const auto& f = outcome.figures;
     std::fprintf(
@@ -78,6 +79,7 @@ int runDoorCommand(const DoorLine& line, const pack::ShowPack& show,
     frontends::door::DoorSettings settings;
     settings.baud = line.baud > 0 ? line.baud : frontends::door::kDefaultBaud;
     settings.stop = options.stop;
+    settings.startAt = options.startAt;
     if (line.door) return playDoor(0, 1, false, show, options, settings);
     if (!line.door32File.empty()) {
         std::string problem;

@@ -21,7 +21,7 @@ struct PictureJob {
     std::string name;  // "talker 3"
     std::string file;  // the picture's file, for messages
     formats::SlotRef ref{};
-    int block = 0;  // the frames' block is chosen when they are placed
+    int block = 0;               // the frames' block is chosen when they are placed
     std::vector<uint8_t> bytes;  // the encoded picture
 };
 

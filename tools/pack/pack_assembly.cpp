@@ -92,7 +92,8 @@ void placePictures(const Manifest& m, ImportedShow& show, pack::ShowPack& pack) 
             current = frameBlock(m, blocks, jobs, show.firstAnim, i, current);
             jobs[i].block = jobs[i + 1].block = current;
         }
-        pack::slotOffset(l, jobs[i].ref) = static_cast<uint16_t>(blocks[jobs[i].block].add(jobs[i]));
+        pack::slotOffset(l, jobs[i].ref) =
+            static_cast<uint16_t>(blocks[jobs[i].block].add(jobs[i]));
     }
     for (int i = 0; i < kAnimFrames; ++i)
         l.anim[i].block = static_cast<uint8_t>(jobs[show.firstAnim + 2 * i].block);

@@ -64,7 +64,8 @@ std::string lowerCase(std::string text) {
 ShowSources readSources(const Manifest& m) {
     ShowSources s;
     formats::forEachPictureSlot([&](const formats::SlotRef& ref) {
-        s.pictures.push_back(readOne(m, slotSource(m, ref).file, kMaxPngFileBytes, "a PNG picture"));
+        s.pictures.push_back(
+            readOne(m, slotSource(m, ref).file, kMaxPngFileBytes, "a PNG picture"));
     });
     if (!m.palette.empty()) {
         s.palette = readOne(m, m.palette, kMaxPaletteFileBytes, "a palette file");
@@ -75,8 +76,7 @@ ShowSources readSources(const Manifest& m) {
     }
     s.bank = readKnown(m, m.bank, kBankKinds, "a bank is a .bnk or .instruments file");
     s.song = readKnown(m, m.song, kSongKinds, "a song is a .rol, .score or .mid file");
-    s.screen =
-        readKnown(m, m.screen, kScreenKinds, "an exit screen is a .ans, .bin or .txt file");
+    s.screen = readKnown(m, m.screen, kScreenKinds, "an exit screen is a .ans, .bin or .txt file");
     return s;
 }
 

@@ -24,8 +24,8 @@ struct SourceFile {
 };
 
 struct ShowSources {
-    std::vector<SourceFile> pictures;                               // one a slot, in slot order
-    std::optional<SourceFile> palette;                              // none: derived
+    std::vector<SourceFile> pictures;                                  // one a slot, in slot order
+    std::optional<SourceFile> palette;                                 // none: derived
     std::array<std::optional<SourceFile>, assets::kVoiceClips> clips;  // none: spoken from text
     SourceFile bank;
     SourceFile song;

@@ -61,12 +61,12 @@ void encodePicture(const Manifest& m, const PngImage& image, const Palette& pale
                    PictureJob& job, std::vector<std::string>& warnings) {
     const formats::SlotGroupInfo& g = *job.ref.group;
     if ((g.width && image.width != g.width) || (g.height && image.height != g.height)) {
-        const std::string need = g.width ? std::to_string(g.width) + " x " +
-                                               std::to_string(g.height) + " pixels"
-                                         : std::to_string(g.height) + " rows high";
+        const std::string need =
+            g.width ? std::to_string(g.width) + " x " + std::to_string(g.height) + " pixels"
+                    : std::to_string(g.height) + " rows high";
         throw ImportError(job.file, std::to_string(image.width) + " x " +
-                                        std::to_string(image.height) + " pixels, but " +
-                                        job.name + " must be " + need);
+                                        std::to_string(image.height) + " pixels, but " + job.name +
+                                        " must be " + need);
     }
     const pack::Bitmap bitmap =
         mapPicture(image, palette, transparencyOf(m, job), job.file, warnings);
@@ -111,13 +111,15 @@ std::vector<uint8_t> importClip(const Manifest& m, int i, const std::optional<So
     std::vector<uint8_t> clip =
         file->ext == ".wav" ? im.wav(file->bytes, m.clips[i].rate_hz, name) : file->bytes;
     uint32_t end = 0;
-    if (auto p = pack::checkClip(clip, 0, "voice file", &end)) throw ImportError(name, p->message());
+    if (auto p = pack::checkClip(clip, 0, "voice file", &end))
+        throw ImportError(name, p->message());
     clip.resize(end);
     return clip;
 }
 
 std::vector<uint8_t> importBank(const SourceFile& file, const Importers& im) {
-    std::vector<uint8_t> bank = file.ext == ".bnk" ? file.bytes : im.instruments(file.bytes, file.name());
+    std::vector<uint8_t> bank =
+        file.ext == ".bnk" ? file.bytes : im.instruments(file.bytes, file.name());
     if (auto p = pack::checkBank(bank)) throw ImportError(file.name(), p->message());
     bank.resize(pack::kMaxBankBytes, 0);
     return bank;
@@ -159,8 +161,9 @@ ImportedShow importSources(const Manifest& m, const ShowSources& s, const Import
     ImportedShow show;
     importPictures(m, s, show, warnings);
     for (int i = 0; i < kVoiceClips; ++i) {
-        show.clipNames[i] = s.clips[i] ? s.clips[i]->name()
-                                       : m.file.string() + ": clips.voiceClip" + std::to_string(i + 1);
+        show.clipNames[i] = s.clips[i]
+                                ? s.clips[i]->name()
+                                : m.file.string() + ": clips.voiceClip" + std::to_string(i + 1);
         show.clips[i] = importClip(m, i, s.clips[i], show.clipNames[i], im);
     }
     show.bank = importBank(s.bank, im);

@@ -1,8 +1,6 @@
 #include "frontends/door/door_player.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include "frontends/door/picture_cells.h"
 #include "vpc/machine.h"
@@ -12,26 +10,14 @@ namespace {
 
 // One BIOS timer tick: 65,536 PIT clocks.
 constexpr double kTick_s = 65536.0 / 1193182.0;
-// A machine this late carries on from where it is, as every live front end does.
-constexpr double kMaxLag_s = 0.25;
 // Keys a caller types faster than one every few frames are dropped: the show looks at the
 // keyboard only for a key waiting, and a flood must not grow the machine's queue.
 constexpr uint64_t kFramesPerKey = 4;
 
 }  // namespace
 
-double HostDoorClock::now_s() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-void HostDoorClock::sleepUntil(double wall_s) {
-    const double wait = wall_s - now_s();
-    if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
-}
-
-DoorPlayer::DoorPlayer(CallerLink& link, const DoorSettings& settings, DoorClock& clock)
-    : link_(link), settings_(settings), clock_(clock) {
+DoorPlayer::DoorPlayer(CallerLink& link, const DoorSettings& settings, PaceClock& clock)
+    : link_(link), settings_(settings), clock_(clock), pacer_(false, settings.startAt) {
     target_.fill(Cell{' ', 0x07});
 }
 
@@ -53,7 +39,7 @@ void DoorPlayer::send(const std::string& bytes) {
     if (bytes.empty()) return;
     link_.send(bytes);
     figures_.bytes += bytes.size();
-    figures_.seconds = clock_.now_s() - wallStart_s_;
+    figures_.seconds = clock_.now_ms() / 1000 - wallStart_s_;
 }
 
 void DoorPlayer::takeKeys(vpc::Machine& machine, uint64_t frame) {
@@ -62,7 +48,7 @@ void DoorPlayer::takeKeys(vpc::Machine& machine, uint64_t frame) {
     if (!here) endReason_ = kHungUp;
     if (settings_.stop && *settings_.stop) endReason_ = "stopped by a signal";
     if (started_ && settings_.timeLimit_s > 0 &&
-        clock_.now_s() - wallStart_s_ >= settings_.timeLimit_s) {
+        clock_.now_ms() / 1000 - wallStart_s_ >= settings_.timeLimit_s) {
         endReason_ = "the caller's time was up";
     }
     if (!endReason_.empty()) throw vpc::PowerOff{};
@@ -73,23 +59,15 @@ void DoorPlayer::takeKeys(vpc::Machine& machine, uint64_t frame) {
 }
 
 void DoorPlayer::keepTime(vpc::Time t) {
+    pacer_.keepTo(t, clock_);
+    const double now = clock_.now_ms() / 1000;
     if (!started_) {
         started_ = true;
-        wallStart_s_ = lastWall_s_ = clock_.now_s();
-        virtualStart_ = t;
+        wallStart_s_ = lastWall_s_ = now;
         std::string opening;
         writer_.start(opening);
         send(opening);
         return;
-    }
-    const double target = wallStart_s_ + vpc::toSeconds(t - virtualStart_);
-    double now = clock_.now_s();
-    if (target > now) {
-        clock_.sleepUntil(target);
-        now = clock_.now_s();
-    } else if (now - target > kMaxLag_s) {
-        wallStart_s_ = now;
-        virtualStart_ = t;
     }
     const double rate = double(settings_.baud) / kBitsPerByte;
     credit_ = std::min(credit_ + (now - lastWall_s_) * rate, std::max(rate * kTick_s, 16.0));
@@ -131,7 +109,7 @@ void DoorPlayer::finish(std::span<const uint8_t> textScreen, int cursorRow, int 
     send(out_);
     figures_.lastScreenBytes = out_.size();
     link_.drain(drain_s);
-    figures_.seconds = clock_.now_s() - wallStart_s_;
+    figures_.seconds = clock_.now_ms() / 1000 - wallStart_s_;
 }
 
 void DoorPlayer::abandon() {

@@ -17,23 +17,10 @@
 #include "frontends/door/ansi_screen_writer.h"
 #include "frontends/door/caller_link.h"
 #include "frontends/door/door_cells.h"
+#include "frontends/wall_clock_pacer.h"
 #include "vpc/sinks.h"
 
 namespace frontends::door {
-
-// The wall clock the door keeps to: the host's, or a test's that follows the virtual time.
-class DoorClock {
-  public:
-    virtual ~DoorClock() = default;
-    virtual double now_s() = 0;
-    virtual void sleepUntil(double wall_s) = 0;
-};
-
-class HostDoorClock final : public DoorClock {
-  public:
-    double now_s() override;
-    void sleepUntil(double wall_s) override;
-};
 
 // A fast telnet link: a megabit a second.
 constexpr long kDefaultBaud = 1'000'000;
@@ -43,6 +30,7 @@ constexpr int kBitsPerByte = 10;
 struct DoorSettings {
     long baud = kDefaultBaud;
     double timeLimit_s = 0;  // wall seconds from the first frame; 0: none
+    vpc::Time startAt = 0;   // the run is seen from here on (--start-at): not paced before
     const volatile std::sig_atomic_t* stop = nullptr;
 };
 
@@ -56,7 +44,8 @@ struct DoorFigures {
 
 class DoorPlayer final : public vpc::FrameSink {
   public:
-    DoorPlayer(CallerLink& link, const DoorSettings& settings, DoorClock& clock);
+    // `clock`: the host's (HostClock), or a test's.
+    DoorPlayer(CallerLink& link, const DoorSettings& settings, PaceClock& clock);
 
     void present(vpc::Machine& machine, uint64_t frame, vpc::Time t, bool changed) override;
     // After the program has ended: the text screen it left (4,000 bytes of cells) sent whole,
@@ -83,14 +72,14 @@ class DoorPlayer final : public vpc::FrameSink {
 
     CallerLink& link_;
     DoorSettings settings_;
-    DoorClock& clock_;
+    PaceClock& clock_;
+    WallClockPacer pacer_;
     AnsiScreenWriter writer_;
     CellScreen target_{};
     std::string out_;
     std::vector<uint16_t> keys_;
     bool started_ = false;
     double wallStart_s_ = 0, lastWall_s_ = 0, credit_ = 0;
-    vpc::Time virtualStart_ = 0;
     uint64_t lastKeyFrame_ = 0;
     DoorFigures figures_;
     std::string endReason_;

@@ -9,7 +9,7 @@ constexpr double kDrain_s = 30;
 }  // namespace
 
 DoorOutcome runDoor(const pack::ShowPack& pack, RunOptions options, CallerLink& link,
-                    const DoorSettings& settings, DoorClock& clock) {
+                    const DoorSettings& settings, PaceClock& clock) {
     DoorPlayer player(link, settings, clock);
     options.frameSink = &player;
     options.audioSink = nullptr;  // a caller has no sound

@@ -20,6 +20,6 @@ struct DoorOutcome {
 
 // `options`' sinks and after-run hook are the door's own.
 DoorOutcome runDoor(const pack::ShowPack& pack, RunOptions options, CallerLink& link,
-                    const DoorSettings& settings, DoorClock& clock);
+                    const DoorSettings& settings, PaceClock& clock);
 
 }  // namespace frontends::door

@@ -20,8 +20,9 @@ std::filesystem::path write(const std::string& text) {
 }
 
 TEST(Door32DropFile, ReadsTheLinesTheDoorUses) {
-    const auto p = write("2\r\n7\r\n38400\r\nNight Owl 1.0\r\n12\r\nAda Lovelace\r\nada\r\n50\r\n"
-                         "42\r\n1\r\n3\r\n");
+    const auto p = write(
+        "2\r\n7\r\n38400\r\nNight Owl 1.0\r\n12\r\nAda Lovelace\r\nada\r\n50\r\n"
+        "42\r\n1\r\n3\r\n");
     std::string problem;
     const auto drop = readDoor32(p, problem);
     ASSERT_TRUE(drop) << problem;

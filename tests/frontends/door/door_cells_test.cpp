@@ -4,9 +4,9 @@
 
 #include <random>
 
+#include "door_test_rig.h"
 #include "frontends/door/ansi_screen_writer.h"
 #include "frontends/door/picture_cells.h"
-#include "door_test_rig.h"
 
 namespace {
 
@@ -14,7 +14,8 @@ using namespace frontends::door;
 
 // A picture of 16 palette entries set to the 16 text colours, every pixel given by `colourAt`.
 template <typename F>
-void textColourPicture(std::vector<uint8_t>& pixels, std::array<uint8_t, 768>& palette, F colourAt) {
+void textColourPicture(std::vector<uint8_t>& pixels, std::array<uint8_t, 768>& palette,
+                       F colourAt) {
     palette.fill(0);
     for (int c = 0; c < 16; ++c) {
         for (int k = 0; k < 3; ++k) palette[size_t(c * 3 + k)] = kTextColours[size_t(c)][size_t(k)];
@@ -32,7 +33,8 @@ double cellError(const Cell& cell, const std::vector<uint8_t>& pixels,
     for (int y = 0; y < 8; ++y) {
         const auto c = cellPixelColour(cell, y);
         for (int x = 0; x < 4; ++x) {
-            const uint8_t* p = &palette[size_t(pixels[size_t((row * 8 + y) * 320 + col * 4 + x)]) * 3];
+            const uint8_t* p =
+                &palette[size_t(pixels[size_t((row * 8 + y) * 320 + col * 4 + x)]) * 3];
             for (int k = 0; k < 3; ++k) e += (p[k] - c[size_t(k)]) * (p[k] - c[size_t(k)]);
         }
     }
@@ -44,14 +46,14 @@ TEST(PictureCells, TextColouredHalvesComeOutExact) {
         const char* what;
         int top, bottom;
     } const cases[] = {
-        {"one dark colour", 1, 1},      {"one bright colour", 14, 14},
-        {"bright over dark", 12, 2},    {"dark over bright", 4, 11},
-        {"bright over black", 15, 0},  {"two dark colours", 6, 3},
+        {"one dark colour", 1, 1},   {"one bright colour", 14, 14}, {"bright over dark", 12, 2},
+        {"dark over bright", 4, 11}, {"bright over black", 15, 0},  {"two dark colours", 6, 3},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> pixels;
         std::array<uint8_t, 768> palette;
-        textColourPicture(pixels, palette, [&](int, int y) { return y % 8 < 4 ? c.top : c.bottom; });
+        textColourPicture(pixels, palette,
+                          [&](int, int y) { return y % 8 < 4 ? c.top : c.bottom; });
         CellScreen cells;
         pictureCells(pixels, palette, cells);
         for (int i = 0; i < kCells; i += 397) {
@@ -74,33 +76,36 @@ TEST(PictureCells, EachCellIsTheNearestOfEveryWayToDrawIt) {
             // Some cells of one colour, some of two halves, some of noise.
             const int cell = (y / 8) * 80 + x / 4;
             const int kind = cell % 3;
-            pixels[size_t(y * 320 + x)] = uint8_t(kind == 0 ? cell : kind == 1 ? cell + (y % 8 < 4) * 7
-                                                                     : int(random()));
+            pixels[size_t(y * 320 + x)] = uint8_t(kind == 0   ? cell
+                                                  : kind == 1 ? cell + (y % 8 < 4) * 7
+                                                              : int(random()));
         }
     }
     CellScreen cells;
     pictureCells(pixels, palette, cells);
-    const uint8_t characters[] = {' ', kFullBlock, kUpperHalf, kLowerHalf, kLightShade, kMediumShade,
-                                  kDarkShade};
+    const uint8_t characters[] = {' ',         kFullBlock,   kUpperHalf, kLowerHalf,
+                                  kLightShade, kMediumShade, kDarkShade};
     for (int i = 0; i < kCells; i += 13) {
         const int col = i % 80, row = i / 80;
         double best = 1e30;
         for (const uint8_t ch : characters) {
             for (int fg = 0; fg < 16; ++fg) {
                 for (int bg = 0; bg < 8; ++bg) {
-                    best = std::min(best, cellError({ch, uint8_t(fg | bg << 4)}, pixels, palette, col, row));
+                    best = std::min(
+                        best, cellError({ch, uint8_t(fg | bg << 4)}, pixels, palette, col, row));
                 }
             }
         }
-        EXPECT_NEAR(cellError(cells[size_t(i)], pixels, palette, col, row), best, best * 1e-4 + 1e-3)
+        EXPECT_NEAR(cellError(cells[size_t(i)], pixels, palette, col, row), best,
+                    best * 1e-4 + 1e-3)
             << "cell " << i;
     }
 }
 
 CellScreen randomScreen(std::mt19937& random, int changes, const CellScreen& from) {
     CellScreen s = from;
-    const uint8_t characters[] = {' ', 'A', kUpperHalf, kLowerHalf, kFullBlock, kLightShade, 0x10,
-                                  0x00, 0x1B, 0x0D, 0xFF, 0xC4};
+    const uint8_t characters[] = {' ',  'A',  kUpperHalf, kLowerHalf, kFullBlock, kLightShade,
+                                  0x10, 0x00, 0x1B,       0x0D,       0xFF,       0xC4};
     for (int k = 0; k < changes; ++k) {
         s[random() % kCells] = {characters[random() % sizeof characters], uint8_t(random())};
     }
@@ -113,7 +118,8 @@ void expectShows(const door_test::BbsScreen& screen, const CellScreen& target, c
     for (int i = 0; i < kCells - 1; ++i) {
         Cell want = target[size_t(i)];
         want.character = AnsiScreenWriter::characterToSend(want.character);
-        ASSERT_EQ(visibleForm(screen.cells[size_t(i)]), visibleForm(want)) << what << ": cell " << i;
+        ASSERT_EQ(visibleForm(screen.cells[size_t(i)]), visibleForm(want))
+            << what << ": cell " << i;
     }
 }
 

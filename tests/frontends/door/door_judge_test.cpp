@@ -39,7 +39,8 @@ class MomentTaker final : public vpc::FrameSink {
         const fs::path ppm = folder_ / ("moment" + std::to_string(next_) + ".ppm");
         std::ofstream out(ppm, std::ios::binary);
         out << "P6\n320 200\n255\n";
-        out.write(reinterpret_cast<const char*>(image.rgb.data()), std::streamsize(image.rgb.size()));
+        out.write(reinterpret_cast<const char*>(image.rgb.data()),
+                  std::streamsize(image.rgb.size()));
         moments_ << link_.bytes.size() << ' ' << vpc::toSeconds(t) << ' ' << ppm.string() << '\n';
         ++next_;
     }
@@ -82,10 +83,11 @@ TEST(DoorJudge, PyteSeesTheFramesAsNearAsTheCellsAllowAndTheExitScreenExactly) {
     std::ofstream(folder / "exit.bin", std::ios::binary)
         .write(reinterpret_cast<const char*>(run.textScreen.data()), 4000);
     const auto judged = testing_support::runCommand(
-        "/usr/bin/python3 " + (fs::path(DIALTONE_SOURCE_DIR) / "tests/frontends/door/pyte_judge.py").string() +
-        " --bytes " + (folder / "door.bin").string() + " --moments " + (folder / "moments.txt").string() +
-        " --exit-screen " + (folder / "exit.bin").string() + " --cursor-row " +
-        std::to_string(run.cursorRow) + " 2>&1");
+        "/usr/bin/python3 " +
+        (fs::path(DIALTONE_SOURCE_DIR) / "tests/frontends/door/pyte_judge.py").string() +
+        " --bytes " + (folder / "door.bin").string() + " --moments " +
+        (folder / "moments.txt").string() + " --exit-screen " + (folder / "exit.bin").string() +
+        " --cursor-row " + std::to_string(run.cursorRow) + " 2>&1");
     std::cout << judged.output;
     EXPECT_EQ(judged.status, 0) << judged.output;
     fs::remove_all(folder);

@@ -38,13 +38,13 @@ TEST(DoorRun, TheExitScreenStaysCellForCellWithTheCursorBelowAndColoursReset) {
     screen.feed(run.link.bytes);
     const auto& text = run.outcome.run.textScreen;
     for (int i = 0; i < kCells - 1; ++i) {
-        const Cell want{AnsiScreenWriter::characterToSend(text[size_t(i * 2)]), text[size_t(i * 2 + 1)]};
+        const Cell want{AnsiScreenWriter::characterToSend(text[size_t(i * 2)]),
+                        text[size_t(i * 2 + 1)]};
         ASSERT_EQ(visibleForm(screen.cells[size_t(i)]), visibleForm(want)) << "cell " << i;
     }
     EXPECT_EQ(screen.row, run.outcome.run.cursorRow);
     EXPECT_EQ(screen.column, 0);
-    const std::string last =
-        "\x1b[0m\x1b[" + std::to_string(run.outcome.run.cursorRow + 1) + ";1H";
+    const std::string last = "\x1b[0m\x1b[" + std::to_string(run.outcome.run.cursorRow + 1) + ";1H";
     ASSERT_GT(run.link.bytes.size(), last.size());
     EXPECT_EQ(run.link.bytes.substr(run.link.bytes.size() - last.size()), last);
     EXPECT_EQ(run.outcome.run.result.returnCode, 0);

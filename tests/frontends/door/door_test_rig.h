@@ -45,13 +45,11 @@ class RecordingLink final : public frontends::door::CallerLink {
 };
 
 // The wall clock is the virtual time: the door behaves as on a host that keeps up exactly.
-class FollowingClock final : public frontends::door::DoorClock {
+class FollowingClock final : public frontends::PaceClock {
   public:
-    double now_s() override { return now; }
-    void sleepUntil(double wall_s) override {
-        if (wall_s > now) now = wall_s;
-    }
-    double now = 100;
+    double now_ms() override { return now * 1000; }
+    void sleep_ms(double wait_ms) override { now += wait_ms / 1000; }
+    double now = 100;  // seconds
 };
 
 // The screen a BBS terminal keeps, fed the door's bytes: CUP, ED 2 and SGR 0/1/5/30-37/40-47
@@ -73,7 +71,8 @@ class BbsScreen {
             ASSERT_LT(i + 1, bytes.size());
             ASSERT_EQ(bytes[i + 1], '[') << "escape without [ at " << i;
             size_t end = i + 2;
-            while (end < bytes.size() && ((bytes[end] >= '0' && bytes[end] <= '9') || bytes[end] == ';')) {
+            while (end < bytes.size() &&
+                   ((bytes[end] >= '0' && bytes[end] <= '9') || bytes[end] == ';')) {
                 ++end;
             }
             ASSERT_LT(end, bytes.size());

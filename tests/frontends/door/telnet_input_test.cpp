@@ -37,7 +37,9 @@ TEST(TelnetInput, NegotiationIsAnsweredOnceAndNeverBecomesKeys) {
         {"DONT of what is off needs no answer", {kIac, kDont, 1}, {}},
         {"WONT of what is off needs no answer", {kIac, kWont, 0}, {}},
         {"a repeated DO is answered once", {kIac, kDo, 3, kIac, kDo, 3}, {kIac, kWill, 3}},
-        {"subnegotiation is skipped whole", {kIac, kSb, 24, 0, 'x', kIac, kIac, 'y', kIac, kSe}, {}},
+        {"subnegotiation is skipped whole",
+         {kIac, kSb, 24, 0, 'x', kIac, kIac, 'y', kIac, kSe},
+         {}},
         {"NOP and AYT are dropped", {kIac, char(241), kIac, char(246)}, {}},
     };
     for (const Case& c : cases) {
@@ -52,8 +54,8 @@ TEST(TelnetInput, KeysComeThroughAroundCommandsEvenSplitAcrossReads) {
     TelnetInput in;
     std::vector<uint16_t> keys;
     std::string replies;
-    const std::string bytes = {' ', kIac, kDo, 0, '\r', '\n', kIac, kIac, char(27), '[', 'A',
-                               'q', '\r', 0, kIac, kSb, 31, 0, 80, kIac, kSe, ' '};
+    const std::string bytes = {' ', kIac, kDo, 0,    '\r', '\n', kIac, kIac, char(27), '[', 'A',
+                               'q', '\r', 0,   kIac, kSb,  31,   0,    80,   kIac,     kSe, ' '};
     for (const char b : bytes) {  // one byte a read: every state carries over
         const uint8_t u = uint8_t(b);
         in.feed({&u, 1}, keys, replies);
