@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "ans_command.h"
 #include "import_error.h"
 #include "output/stop_signals.h"
 #include "pack_commands.h"
@@ -23,6 +24,8 @@ int main(int argc, char** argv) {
         "  dialtone-pack web my-show.pack site               a folder to upload: the show in a\n"
         "                                                    web page\n"
         "  dialtone-pack web --single-file my-show.pack show.html   all of it in one file\n"
+        "  dialtone-pack ans my-show.pack MYSHOW.ANS         the show as one ANSI file for a\n"
+        "                                                    board's file display\n"
         "\n"
         "Errors name the file and the problem; the exit status is then 2.");
     app.require_subcommand(1);
@@ -67,6 +70,9 @@ int main(int argc, char** argv) {
     web->add_option("--page", web_page, "the web build's page folder (default: " + web_page + ")")
         ->option_text("DIR");
 
+    packtool::AnsCommandLine ans_line;
+    auto* ans = packtool::addAnsCommand(app, ans_line);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -82,6 +88,7 @@ int main(int argc, char** argv) {
         if (*unpack) return packtool::commandUnpack(unpack_pack, unpack_dir, std::cout, std::cerr);
         if (*sheet)
             return packtool::commandContactSheet(sheet_pack, sheet_out, std::cout, std::cerr);
+        if (*ans) return packtool::commandAns(ans_line, std::cout, std::cerr);
         if (*web) {
             return packtool::commandWeb(web_pack, web_out, web_page, web_single, std::cout,
                                         std::cerr);

@@ -1,5 +1,6 @@
 #include "frontends/door/ansi_screen_writer.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace frontends::door {
@@ -51,6 +52,14 @@ uint8_t AnsiScreenWriter::characterToSend(uint8_t c) {
         case 0x0E:
         case 0x0F:
             return '*';  // notes, sun: CR, shift-out and shift-in
+        case 0x11:
+            return '<';  // left triangle: XON
+        case 0x13:
+            return '!';  // double exclamation: XOFF
+        case 0x18:
+            return '^';  // up arrow: CAN ends an escape
+        case 0x1A:
+            return '>';  // right arrow: SUB ends an escape, and a file at its SAUCE record
         case 0x1B:
             return '<';  // left arrow
         case 0x7F:
@@ -141,6 +150,16 @@ int AnsiScreenWriter::differingCells(const CellScreen& target) const {
     for (int i = 0; i <= kLastWritable; ++i)
         n += shown_[size_t(i)] != visibleForm(target[size_t(i)]);
     return n;
+}
+
+void AnsiScreenWriter::pad(size_t bytes, std::string& out) {
+    const int row = std::max(state_.row, 0), column = state_.row < 0 ? 0 : state_.column;
+    std::string move;
+    appendCursor(row, column, move);
+    if (move.size() > bytes) return;
+    for (size_t n = move.size(); n <= bytes; n += move.size()) out += move;
+    state_.row = row;
+    state_.column = column;
 }
 
 void AnsiScreenWriter::finish(int row, int column, std::string& out) {

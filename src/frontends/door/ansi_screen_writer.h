@@ -23,6 +23,9 @@ class AnsiScreenWriter {
     bool update(const CellScreen& target, size_t budget, std::string& out);
     // How many cells differ from what the caller's screen shows.
     int differingCells(const CellScreen& target) const;
+    // At most `bytes` bytes that change nothing on the screen (the cursor placed where it stands),
+    // for a file whose bytes keep the time.
+    void pad(size_t bytes, std::string& out);
     // The colours reset and the cursor at (row, column), counted from 0: the board's text goes on
     // from there.
     void finish(int row, int column, std::string& out);

@@ -97,8 +97,8 @@ class BbsScreen {
   private:
     // What a terminal shows as a character: not a control it acts on, DEL, or 255 (telnet's IAC).
     static bool sendable(uint8_t b) {
-        static constexpr uint8_t kActedOn[] = {0x00, 0x05, 0x07, 0x08, 0x09, 0x0A,
-                                               0x0C, 0x0D, 0x0E, 0x0F, 0x7F, 0xFF};
+        static constexpr uint8_t kActedOn[] = {0x00, 0x05, 0x07, 0x08, 0x09, 0x0A, 0x0C, 0x0D,
+                                               0x0E, 0x0F, 0x11, 0x13, 0x18, 0x1A, 0x7F, 0xFF};
         for (const uint8_t c : kActedOn) {
             if (b == c) return false;
         }
