@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <iostream>
+#include <memory>
 
 #include "frontends/door/ans_show.h"
 #include "import_error.h"
@@ -23,17 +25,19 @@ std::time_t sauceDate() {
 
 }  // namespace
 
-CLI::App* addAnsCommand(CLI::App& app, AnsCommandLine& line) {
+Command addAns(CLI::App& app) {
+    auto line = std::make_shared<AnsCommandLine>();
     auto* ans = app.add_subcommand(
-        "ans", "write the whole show as one ANSI file (CP437, 80x25, SAUCE) for a board to display");
-    ans->add_option("PACK", line.pack, "the pack file")->required();
-    ans->add_option("OUT", line.out, "the .ans file to write")->required();
-    ans->add_option("--baud", line.baud,
+        "ans",
+        "write the whole show as one ANSI file (CP437, 80x25, SAUCE) for a board to display");
+    ans->add_option("PACK", line->pack, "the pack file")->required();
+    ans->add_option("OUT", line->out, "the .ans file to write")->required();
+    ans->add_option("--baud", line->baud,
                     "the speed, in bits a second, at which a viewer showing the file keeps the "
                     "show's time (default 115200); written into the SAUCE comments")
         ->option_text("N")
         ->check(CLI::Range(300L, 10'000'000L));
-    return ans;
+    return {ans, [line] { return commandAns(*line, std::cout, std::cerr); }};
 }
 
 int commandAns(const AnsCommandLine& line, std::ostream& log, std::ostream& err) {

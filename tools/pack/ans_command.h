@@ -2,9 +2,10 @@
 // display files.
 #pragma once
 
-#include <CLI/CLI.hpp>
-#include <filesystem>
 #include <ostream>
+#include <string>
+
+#include "command_table.h"
 
 namespace packtool {
 
@@ -14,8 +15,8 @@ struct AnsCommandLine {
     long baud = 115200;
 };
 
-// Declares the `ans` subcommand on `app`, bound to `line`.
-CLI::App* addAnsCommand(CLI::App& app, AnsCommandLine& line);
+// The `ans` subcommand on `app`, for the command table.
+Command addAns(CLI::App& app);
 
 int commandAns(const AnsCommandLine& line, std::ostream& log, std::ostream& err);
 

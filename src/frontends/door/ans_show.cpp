@@ -17,7 +17,9 @@ constexpr double kLongestShow_s = 600;
 // link would be idle, filler keeps the bytes on time.
 class AnsSink final : public vpc::FrameSink {
   public:
-    explicit AnsSink(long baud) : rate_(double(baud) / kBitsPerByte) { target_.fill(Cell{' ', 0x07}); }
+    explicit AnsSink(long baud) : rate_(double(baud) / kBitsPerByte) {
+        target_.fill(Cell{' ', 0x07});
+    }
 
     void present(vpc::Machine& machine, uint64_t, vpc::Time t, bool changed) override {
         if (!started_) {
@@ -72,8 +74,9 @@ void putLittle(std::vector<uint8_t>& out, size_t at, uint32_t value, int bytes) 
 
 }  // namespace
 
-std::vector<uint8_t> sauceRecord(const pack::ShowPack& pack, const std::vector<std::string>& comments,
-                                 uint32_t dataBytes, std::time_t date) {
+std::vector<uint8_t> sauceRecord(const pack::ShowPack& pack,
+                                 const std::vector<std::string>& comments, uint32_t dataBytes,
+                                 std::time_t date) {
     std::vector<uint8_t> out;
     out.push_back(0x1A);  // the end of the data for every viewer
     if (!comments.empty()) {
@@ -94,12 +97,12 @@ std::vector<uint8_t> sauceRecord(const pack::ShowPack& pack, const std::vector<s
                   day.tm_mday);
     putText(sauce, 82, ymd, 8);
     putLittle(sauce, 90, dataBytes, 4);
-    sauce[94] = 1;            // character data
-    sauce[95] = 1;            // ANSi
+    sauce[94] = 1;  // character data
+    sauce[95] = 1;  // ANSi
     putLittle(sauce, 96, kColumns, 2);
     putLittle(sauce, 98, kRows, 2);
     sauce[104] = uint8_t(comments.size());
-    sauce[105] = 0x04 | 0x08;  // blink as blink, 9-pixel letters, the VGA's tall pixels
+    sauce[105] = 0x04 | 0x08;           // blink as blink, 9-pixel letters, the VGA's tall pixels
     putText(sauce, 106, "IBM VGA", 7);  // the rest of the font name stays zero
     out.insert(out.end(), sauce.begin(), sauce.end());
     return out;
@@ -121,13 +124,16 @@ bool writeAnsShow(const pack::ShowPack& pack, const AnsFileSettings& settings, A
         return false;
     }
     CellScreen exit;
-    for (size_t i = 0; i < exit.size(); ++i) exit[i] = {run.textScreen[i * 2], run.textScreen[i * 2 + 1]};
+    for (size_t i = 0; i < exit.size(); ++i)
+        exit[i] = {run.textScreen[i * 2], run.textScreen[i * 2 + 1]};
     sink.writer_.update(exit, SIZE_MAX, sink.out_);
     sink.writer_.finish(std::min<int>(run.cursorRow, kRows - 1), 0, sink.out_);
     char speed[80];
-    std::snprintf(speed, sizeof speed, "Paced for %ld bps: at that speed each picture comes at", settings.baud);
+    std::snprintf(speed, sizeof speed, "Paced for %ld bps: at that speed each picture comes at",
+                  settings.baud);
     char length[80];
-    std::snprintf(length, sizeof length, "its moment, %.1f seconds in all, ending on the closing", sink.seconds);
+    std::snprintf(length, sizeof length, "its moment, %.1f seconds in all, ending on the closing",
+                  sink.seconds);
     const std::vector<std::string> comments = {
         "The advert \"" + pack.title.substr(0, 40) + "\" as one ANSI file.", speed, length,
         "screen."};

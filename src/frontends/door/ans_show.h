@@ -31,7 +31,8 @@ bool writeAnsShow(const pack::ShowPack& pack, const AnsFileSettings& settings, A
                   std::string& problem);
 
 // The 128-byte SAUCE record with its comment block before it, for `dataBytes` of ANSI data.
-std::vector<uint8_t> sauceRecord(const pack::ShowPack& pack, const std::vector<std::string>& comments,
-                                 uint32_t dataBytes, std::time_t date);
+std::vector<uint8_t> sauceRecord(const pack::ShowPack& pack,
+                                 const std::vector<std::string>& comments, uint32_t dataBytes,
+                                 std::time_t date);
 
 }  // namespace frontends::door
