@@ -1,5 +1,6 @@
 #include "ans_command.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
@@ -53,7 +54,9 @@ int commandAns(const AnsCommandLine& line, std::ostream& log, std::ostream& err)
             throw ImportError(line.pack, problem);
         }
         writeFileAtomically(line.out, file.bytes);
-        log << "wrote " << line.out << ": " << file.bytes.size() << " bytes, " << file.seconds
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.1f", file.seconds);
+        log << "wrote " << line.out << ": " << file.bytes.size() << " bytes, " << seconds
             << " s of show at " << line.baud << " bps (" << file.skipped << " of " << file.pictures
             << " pictures not shown whole)\n";
         return 0;

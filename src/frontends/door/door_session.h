@@ -3,6 +3,7 @@
 // caller's time limit.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "frontends/door/caller_link.h"
@@ -18,7 +19,13 @@ struct DoorOutcome {
     ShowRunResult run;
 };
 
-// `options`' sinks and after-run hook are the door's own.
+// After the run: the exit screen sent whole when the program ended, the colours reset when it
+// was cut short (unless the caller is gone).
+DoorOutcome endDoor(DoorPlayer& player, const ShowRunResult& run);
+// The one line on `log` that says how the door ended and what it sent.
+void reportDoor(const DoorOutcome& outcome, std::FILE* log);
+
+// `options`' sinks are the door's own.
 DoorOutcome runDoor(const pack::ShowPack& pack, RunOptions options, CallerLink& link,
                     const DoorSettings& settings, PaceClock& clock);
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 
 namespace frontends::door {
 namespace {
@@ -18,10 +19,16 @@ constexpr size_t kReadBytes = 512;
 }  // namespace
 
 FdCallerLink::FdCallerLink(int in, int out, bool offerOptions) : in_(in), out_(out) {
+    // A caller who hangs up makes a write fail with EPIPE, which the door reads as the hang-up,
+    // rather than raise the signal that would end the program.
+    ::signal(SIGPIPE, SIG_IGN);
     // Writes must never block the show: the descriptor takes what it can, the rest waits here.
     outFlags_ = ::fcntl(out_, F_GETFL);
     if (outFlags_ >= 0) ::fcntl(out_, F_SETFL, outFlags_ | O_NONBLOCK);
-    if (offerOptions) send(TelnetInput::offer());
+    if (offerOptions) {
+        unsent_ = telnet_.offer();  // commands: their 255s are IACs, not data to double
+        flush();
+    }
 }
 
 FdCallerLink::~FdCallerLink() {

@@ -37,6 +37,8 @@ void typed(uint8_t c, std::vector<uint16_t>& keys) {
 }  // namespace
 
 std::string TelnetInput::offer() {
+    doing_[kBinary] = doing_[kEcho] = doing_[kSuppressGoAhead] = true;
+    clientDoing_[kBinary] = clientDoing_[kSuppressGoAhead] = true;
     return command(kWill, kBinary) + command(kDo, kBinary) + command(kWill, kEcho) +
            command(kWill, kSuppressGoAhead) + command(kDo, kSuppressGoAhead);
 }

@@ -18,7 +18,8 @@ class TelnetInput {
     static constexpr uint8_t kBinary = 0, kEcho = 1, kSuppressGoAhead = 3;
 
     // The door's opening offer: WILL and DO binary, WILL echo, WILL and DO suppress-go-ahead.
-    static std::string offer();
+    // The options offered count as on from here, so that the client's agreement needs no answer.
+    std::string offer();
 
     // Feeds bytes from the caller. Keys go to `keys` as BIOS key words (scan code and
     // character), answers to the client's negotiation to `replies`.

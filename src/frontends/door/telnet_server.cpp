@@ -89,6 +89,7 @@ std::optional<int> serveTelnet(const ServeSettings& settings, const std::functio
         if (::poll(&p, 1, 200) <= 0) continue;
         const int caller = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (caller < 0) continue;
+        reap(doors, false);  // a door that has just ended frees its line
         if (int(doors.size()) >= settings.maxDoors) {
             log << "dialtone: a caller turned away: " << doors.size() << " doors running"
                 << std::endl;

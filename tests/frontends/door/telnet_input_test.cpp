@@ -50,6 +50,20 @@ TEST(TelnetInput, NegotiationIsAnsweredOnceAndNeverBecomesKeys) {
     }
 }
 
+// After the door's offer, the client's agreement is no news: answering it would start a loop.
+TEST(TelnetInput, TheClientsAgreementToTheOfferIsNotAnswered) {
+    TelnetInput in;
+    const std::string offer = in.offer();
+    EXPECT_EQ(offer, (std::string{kIac, kWill, 0, kIac, kDo, 0, kIac, kWill, 1, kIac, kWill, 3,
+                                  kIac, kDo, 3}));
+    const Fed agreed =
+        feed(in, {kIac, kDo, 0, kIac, kWill, 0, kIac, kDo, 1, kIac, kDo, 3, kIac, kWill, 3});
+    EXPECT_EQ(agreed.replies, "");
+    // A refusal turns the option off, said once.
+    EXPECT_EQ(feed(in, {kIac, kDont, 1}).replies, (std::string{kIac, kWont, 1}));
+    EXPECT_EQ(feed(in, {kIac, kDont, 1}).replies, "");
+}
+
 TEST(TelnetInput, KeysComeThroughAroundCommandsEvenSplitAcrossReads) {
     TelnetInput in;
     std::vector<uint16_t> keys;
