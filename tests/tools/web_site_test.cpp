@@ -13,7 +13,7 @@
 #include "frontends/display_image.h"
 #include "frontends/show_run.h"
 #include "png_io.h"
-#include "scratch_dir.h"
+#include "support/scratch_dir.h"
 #include "support/small_disk.h"
 #include "vpc/dos/time_of_day.h"
 #include "vpc/machine.h"

@@ -32,8 +32,7 @@ void fromDropFile(const std::string& file, long baud, int& fd, DoorSettings& set
     if (drop->comm == Door32Drop::Comm::telnet) {
         if (drop->handle < 0 || ::fcntl(drop->handle, F_GETFD) < 0) {
             throw std::runtime_error("--door32: " + file + ": line 2: socket " +
-                                     std::to_string(drop->handle) +
-                                     " is not open in this process");
+                                     std::to_string(drop->handle) + " is not open in this process");
         }
         fd = drop->handle;
     }

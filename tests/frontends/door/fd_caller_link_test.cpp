@@ -26,9 +26,13 @@ TEST(FdCallerLink, DataDoublesIacButTheOfferDoesNot) {
         const std::string offer = readAll(pair[1]);
         EXPECT_EQ(offer.size(), 15u);
         EXPECT_EQ(offer.substr(0, 3), std::string("\xff\xfb\x00", 3));
-        link.send("a\xff" "b");
+        link.send(
+            "a\xff"
+            "b");
         EXPECT_TRUE(link.drain(1));
-        EXPECT_EQ(readAll(pair[1]), "a\xff\xff" "b");
+        EXPECT_EQ(readAll(pair[1]),
+                  "a\xff\xff"
+                  "b");
         // The client's key and its answer to the offer: the key comes through, no reply goes.
         const char typed[] = {char(0xff), char(0xfd), 0, ' '};
         ASSERT_EQ(::send(pair[1], typed, sizeof typed, 0), ssize_t(sizeof typed));
