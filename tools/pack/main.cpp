@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     sheet->add_option("OUT", sheet_out, "the PNG to write")->required();
 
     std::string web_pack, web_out, web_page = packtool::defaultWebPageDir().string();
-    bool web_single = false;
+    packtool::WebOptions web_options;
     auto* web = app.add_subcommand(
         "web", "write the show as a web page: a folder of static files to upload as it is");
     web->add_option("PACK", web_pack, "the pack file")->required();
@@ -61,11 +61,21 @@ int main(int argc, char** argv) {
                     "the folder to write (created if missing), or with --single-file the HTML "
                     "file")
         ->required();
-    web->add_flag("--single-file", web_single,
+    web->add_flag("--single-file", web_options.singleFile,
                   "put the page, its machine and the pack into the one HTML file OUT, which also "
                   "opens from the disk");
     web->add_option("--page", web_page, "the web build's page folder (default: " + web_page + ")")
         ->option_text("DIR");
+    web->add_flag("--force", web_options.force,
+                  "replace files in OUT that dialtone-pack web did not write (each is named)");
+    web->add_option("--url", web_options.url,
+                    "the address the folder will have on the web, for link cards' absolute "
+                    "addresses")
+        ->option_text("URL");
+    web->add_option("--allow-pack-from", web_options.packOrigins,
+                    "a site (https://host) whose packs ?pack= may play, besides the page's own; "
+                    "* for any")
+        ->option_text("ORIGIN");
 
     try {
         app.parse(argc, argv);
@@ -83,8 +93,8 @@ int main(int argc, char** argv) {
         if (*sheet)
             return packtool::commandContactSheet(sheet_pack, sheet_out, std::cout, std::cerr);
         if (*web) {
-            return packtool::commandWeb(web_pack, web_out, web_page, web_single, std::cout,
-                                        std::cerr);
+            web_options.pageDir = web_page;
+            return packtool::commandWeb(web_pack, web_out, web_options, std::cout, std::cerr);
         }
     } catch (const output::Stopped& stop) {
         std::cerr << "dialtone-pack: stopped by a signal; nothing was written\n";
