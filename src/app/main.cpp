@@ -1,6 +1,7 @@
-// dialtone: plays the show on a virtual PC. Built twice: as dialtone, which runs headless and
-// hands every other run to the second build, dialtone-media (DIALTONE_MEDIA), which has the
-// window, the terminal player and the renderer (see app/media_binary.h).
+// dialtone: plays the show on a virtual PC through one of the front ends of its table
+// (frontends/front_end.h). The same main is linked into two programs: dialtone, whose table
+// holds only the headless run and which hands every other run to dialtone-media, whose table
+// has the window, the terminal player and the renderer too (see app/media_binary.h).
 #include <CLI/CLI.hpp>
 #include <csignal>
 #include <cstdio>
@@ -17,19 +18,15 @@
 #include "app/media_binary.h"
 #include "app/output_check.h"
 #include "app/pack_source.h"
+#include "app/watch_loop.h"
 #include "assets/default_pack.h"
 #include "frontends/bank_notice.h"
+#include "frontends/front_end.h"
 #include "frontends/png_frame_sink.h"
 #include "frontends/render_options.h"
 #include "frontends/show_run.h"
 #include "frontends/sink_tee.h"
 #include "frontends/text_screen_print.h"
-#if DIALTONE_MEDIA
-#include "app/watch_loop.h"
-#include "frontends/live/live_window.h"
-#include "frontends/render/render_sink.h"
-#include "frontends/terminal/terminal_player.h"
-#endif
 #include "frontends/wav_file_sink.h"
 #include "output/output_file.h"
 #include "output/stop_signals.h"
@@ -157,23 +154,11 @@ struct RunFiles {
     std::unique_ptr<vpc::TraceFile> trace;
     std::unique_ptr<frontends::WavFileSink> wav;
     std::unique_ptr<frontends::PngFrameSink> frames;
-#if DIALTONE_MEDIA
-    std::unique_ptr<frontends::RenderSink> render;
-#endif
 
-    bool any() const {
-        return traceOut || wav || frames || rendering();
-    }
-    bool rendering() const {
-#if DIALTONE_MEDIA
-        return render != nullptr;
-#else
-        return false;
-#endif
-    }
+    bool any() const { return traceOut || wav || frames; }
 
     // Throws output::OutputError (or what a sink throws) when a file cannot be made.
-    void open(const app::CommandLine& line, int width, int height, frontends::RunOptions& options,
+    void open(const app::CommandLine& line, frontends::RunOptions& options,
               frontends::FrameTee& frameTee, frontends::AudioTee& audioTee) {
         if (!line.traceFile.empty()) {
             traceOut.emplace(line.traceFile);
@@ -190,134 +175,80 @@ struct RunFiles {
             frames = std::make_unique<frontends::PngFrameSink>(line.framesDir);
             frameTee.add(frames.get());
         }
-#if DIALTONE_MEDIA
-        if (!line.renderFile.empty()) {
-            frontends::RenderSettings settings;
-            settings.path = line.renderFile;
-            settings.encoder.width = width;
-            settings.encoder.height = height;
-            settings.encoder.fps = line.fps;
-            settings.encoder.verbose = line.verbose;
-            settings.startAt = options.startAt;
-            render = std::make_unique<frontends::RenderSink>(settings);
-            frameTee.add(render.get());
-            audioTee.add(render.get());
-            options.holdStarts = [this](vpc::Machine&, vpc::Time from, vpc::Time until) {
-                render->fadeOut(from, until);
-            };
-        }
-#else
-        (void)width, (void)height;
-#endif
-        if (frames && !rendering()) {
+        if (frames) {
             // The frames show the held exit screen; the WAV ends with the program, as without
             // them.
             options.holdStarts = [](vpc::Machine& m, vpc::Time, vpc::Time) {
                 m.setAudioSink(nullptr);
             };
+            options.hold = vpc::fromSeconds(line.hold_s);
         }
-        if (frames || rendering()) options.hold = vpc::fromSeconds(line.hold_s);
     }
 
-    void finish(const frontends::ShowRunResult& run) {
+    void finish() {
         if (trace) {
             trace->flush();
             traceOut->commit();
         }
         if (wav) wav->finish();
         if (frames) frames->finish();
-#if DIALTONE_MEDIA
-        // A clip cut by its time limit ends just before it: --time-limit 6 gives 6 s of video.
-        const bool cut = run.result.end == vpc::RunResult::End::timeLimit;
-        if (render) render->finish(cut ? run.endTime - 1 : run.shownUntil);
-#else
-        (void)run;
-#endif
     }
 };
 
-#if DIALTONE_MEDIA
-// Where a person watches: the window, or the terminal player; neither for a render.
-struct Viewers {
-    std::unique_ptr<frontends::LiveWindow> live;
-    std::unique_ptr<frontends::TerminalPlayer> player;
+// The front end the command line asks for, before the show is chosen: one this program may not
+// hold.
+std::string_view requestedFrontEnd(const app::CommandLine& line) {
+    if (!line.renderFile.empty()) return "render";
+    if (line.watch) return line.terminal ? "terminal" : "window";  // --watch needs a viewer
+    if (line.headless) return "headless";
+    return line.terminal ? "terminal" : "window";
+}
 
-    // Picks the terminal when there is no display; refuses when there is neither.
-    static Refusal chooseFrontEnd(app::CommandLine& line) {
-        if (!line.renderFile.empty()) line.headless = true;
-        if (line.headless || line.terminal || frontends::LiveWindow::displayAvailable()) return {};
-        if (!::isatty(1)) {
-            return refuse(
-                "dialtone: no display to open a window on; render instead: dialtone --render "
-                "show.mp4 (or --headless, with --wav FILE or --frames DIR)\n");
-        }
-        line.terminal = true;
-        return {};
+// The front end of this run: the terminal when there is no display; refused when there is
+// neither.
+Refusal chooseFrontEnd(const app::CommandLine& line, const frontends::FrontEndKind*& kind) {
+    kind = frontends::findFrontEnd(requestedFrontEnd(line));
+    if (kind->name != "window" || kind->available()) return {};
+    const frontends::FrontEndKind* terminal = frontends::findFrontEnd("terminal");
+    if (!terminal || !terminal->available()) {
+        return refuse(
+            "dialtone: no display to open a window on; render instead: dialtone --render "
+            "show.mp4 (or --headless, with --wav FILE or --frames DIR)\n");
     }
+    kind = terminal;
+    return {};
+}
 
-    // The window or the terminal first: when it cannot be had, no output has been made yet.
-    Refusal open(const app::CommandLine& line, const pack::ShowPack& show, vpc::Time startAt) {
-        if (!line.headless && !line.terminal) {
-            try {
-                live = std::make_unique<frontends::LiveWindow>(frontends::LiveSettings{
-                    show.title, line.mute, line.fullscreen, line.scale, startAt});
-            } catch (const std::exception& e) {
-                return *refuse("dialtone: %s\n", e.what());
-            }
-        }
-        if (line.terminal && !line.headless) {
-            player = std::make_unique<frontends::TerminalPlayer>(line.mute, startAt);
-        }
-        return {};
-    }
-
-    void attach(frontends::RunOptions& options, frontends::FrameTee& frameTee,
-                frontends::AudioTee& audioTee) {
-        if (player) {
-            frameTee.add(player.get());
-            audioTee.add(player.get());
-            options.timeLimit = 0;
-            options.afterRun = [this](vpc::Machine&) { player.reset(); };
-        }
-        if (live) {
-            frameTee.add(live.get());
-            audioTee.add(live.get());
-            options.timeLimit = 0;  // a person is watching: the window's close ends it
-            options.afterRun = [this](vpc::Machine& m) {
-                live->holdFinalScreen(m, vpc::Vga::frameAtOrAfter(m.now()));
-            };
-        }
-    }
-
-    // The terminal as it was, before the exit screen or a message is printed.
-    void closeTerminal() { player.reset(); }
-};
-#else
-// The headless program has no window and no terminal player.
-struct Viewers {
-    Refusal open(const app::CommandLine&, const pack::ShowPack&, vpc::Time) { return {}; }
-    void attach(frontends::RunOptions&, frontends::FrameTee&, frontends::AudioTee&) {}
-    void closeTerminal() {}
-};
-#endif
+frontends::FrontEndRequest frontEndRequest(const app::CommandLine& line, const pack::ShowPack& show,
+                                           vpc::Time startAt, int width, int height) {
+    frontends::FrontEndRequest r;
+    r.title = show.title;
+    r.mute = line.mute;
+    r.fullscreen = line.fullscreen;
+    r.scale = line.scale;
+    r.startAt = startAt;
+    r.renderFile = line.renderFile;
+    r.width = width;
+    r.height = height;
+    r.fps = line.fps;
+    r.verbose = line.verbose;
+    r.hold = vpc::fromSeconds(line.hold_s);
+    return r;
+}
 
 // Runs the show (under --watch, again at every change) and finishes the files: an interrupted
 // run finishes them too, each whole, holding the run up to the stop. Throws what a file or the
 // watch throws.
-frontends::ShowRunResult play([[maybe_unused]] const app::CommandLine& line,
-                              const pack::ShowPack& show, const frontends::RunOptions& options,
-                              Viewers& viewers, RunFiles& files) {
-    frontends::ShowRunResult run;
-#if DIALTONE_MEDIA
-    if (line.watch) {
-        run = app::playWatching(line.packFile, options,
-                                app::WatchFrontEnd{viewers.live.get(), viewers.player.get()},
-                                std::cerr);
-    } else
-#endif
-        run = frontends::runShowOnce(show, options);
-    viewers.closeTerminal();
-    files.finish(run);
+frontends::ShowRunResult play(const app::CommandLine& line, const pack::ShowPack& show,
+                              const frontends::RunOptions& options, frontends::FrontEnd& frontEnd,
+                              RunFiles& files) {
+    frontends::Viewer* viewer = frontEnd.viewer();
+    const frontends::ShowRunResult run =
+        line.watch && viewer ? app::playWatching(line.packFile, options, *viewer, std::cerr)
+                             : frontends::runShowOnce(show, options);
+    frontEnd.close();
+    files.finish();
+    frontEnd.finish(run);
     return run;
 }
 
@@ -378,6 +309,53 @@ int endOfRun(const app::CommandLine& line, const frontends::RunOptions& options,
     return run.result.returnCode;
 }
 
+// The run, once the command line is parsed: checked whole before the front end and the files
+// are made, then played.
+int runShow(app::CommandLine& line, char** argv) {
+    int width = 1280, height = 960;
+    if (Refusal r = checkRenderOptions(line, width, height)) return *r;
+    if (!frontends::findFrontEnd(requestedFrontEnd(line))) return app::runMediaProgram(argv);
+    frontends::RunOptions options;
+    if (Refusal r = machineOptions(line, options)) return *r;
+    pack::ShowPack loaded;
+    const pack::ShowPack* show = nullptr;
+    if (Refusal r = chooseShow(line, loaded, show)) return *r;
+    const frontends::FrontEndKind* kind = nullptr;
+    if (Refusal r = chooseFrontEnd(line, kind)) return *r;
+    // Every output is checked before any is made, so that a refused run leaves every file as
+    // it was.
+    if (auto problem = app::checkOutputs({{"--trace", line.traceFile},
+                                          {"--wav", line.wavFile},
+                                          {"--render", line.renderFile},
+                                          {"--frames", line.framesDir, true}})) {
+        return *refuse("dialtone: %s\n", *problem);
+    }
+    output::installStopSignals();
+    options.stop = output::stopFlag();
+    std::unique_ptr<frontends::FrontEnd> frontEnd;
+    RunFiles files;
+    frontends::FrameTee frameTee;
+    frontends::AudioTee audioTee;
+    try {
+        // The front end first: when it cannot be had, no output has been made yet.
+        frontEnd = kind->make(frontEndRequest(line, *show, options.startAt, width, height));
+        files.open(line, options, frameTee, audioTee);
+    } catch (const std::exception& e) {
+        return *refuse("dialtone: %s\n", e.what());
+    }
+    frontEnd->attach(options, frameTee, audioTee);
+    options.frameSink = frameTee.single();
+    options.audioSink = audioTee.single();
+    frontends::ShowRunResult run;
+    try {
+        run = play(line, *show, options, *frontEnd, files);
+    } catch (const std::exception& e) {
+        frontEnd->close();
+        return *refuse("dialtone: %s\n", e.what());
+    }
+    return endOfRun(line, options, run, files.any() || frontEnd->writesFile());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -404,50 +382,5 @@ int main(int argc, char** argv) {
         listProfiles();
         return 0;
     }
-    int width = 1280, height = 960;
-    if (Refusal r = checkRenderOptions(line, width, height)) return *r;
-#if !DIALTONE_MEDIA
-    if (!line.headless || !line.renderFile.empty() || line.watch) {
-        return app::runMediaProgram(argv);
-    }
-#endif
-    frontends::RunOptions options;
-    if (Refusal r = machineOptions(line, options)) return *r;
-    pack::ShowPack loaded;
-    const pack::ShowPack* show = nullptr;
-    if (Refusal r = chooseShow(line, loaded, show)) return *r;
-#if DIALTONE_MEDIA
-    if (Refusal r = Viewers::chooseFrontEnd(line)) return *r;
-#endif
-    // Every output is checked before any is made, so that a refused run leaves every file as
-    // it was.
-    if (auto problem = app::checkOutputs({{"--trace", line.traceFile},
-                                          {"--wav", line.wavFile},
-                                          {"--render", line.renderFile},
-                                          {"--frames", line.framesDir, true}})) {
-        return *refuse("dialtone: %s\n", *problem);
-    }
-    output::installStopSignals();
-    options.stop = output::stopFlag();
-    Viewers viewers;
-    if (Refusal r = viewers.open(line, *show, options.startAt)) return *r;
-    RunFiles files;
-    frontends::FrameTee frameTee;
-    frontends::AudioTee audioTee;
-    try {
-        files.open(line, width, height, options, frameTee, audioTee);
-    } catch (const std::exception& e) {
-        return *refuse("dialtone: %s\n", e.what());
-    }
-    viewers.attach(options, frameTee, audioTee);
-    options.frameSink = frameTee.single();
-    options.audioSink = audioTee.single();
-    frontends::ShowRunResult run;
-    try {
-        run = play(line, *show, options, viewers, files);
-    } catch (const std::exception& e) {
-        viewers.closeTerminal();
-        return *refuse("dialtone: %s\n", e.what());
-    }
-    return endOfRun(line, options, run, files.any());
+    return runShow(line, argv);
 }

@@ -1,14 +1,11 @@
 #include "app/watch_loop.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <optional>
 
 #include "app/folder_watch.h"
 #include "folder_build.h"
 #include "import_error.h"
-#include "vpc/devices/vga.h"
 
 namespace app {
 namespace {
@@ -72,20 +69,11 @@ class Rebuilds {
 }  // namespace
 
 frontends::ShowRunResult playWatching(const std::filesystem::path& source,
-                                      frontends::RunOptions options, WatchFrontEnd fe,
+                                      frontends::RunOptions options, frontends::Viewer& viewer,
                                       std::ostream& err) {
     Rebuilds rebuilds(source);
-    auto interrupted = [&rebuilds] { return rebuilds.due(); };
-    if (fe.window) fe.window->setInterruption(interrupted);
-    if (fe.terminal) fe.terminal->setInterruption(interrupted);
-    if (fe.window) {
-        options.afterRun = [&fe](vpc::Machine& m) {
-            fe.window->holdFinalScreen(m, vpc::Vga::frameAtOrAfter(m.now()));
-        };
-    } else {
-        // The terminal keeps the exit screen up, watching, until Ctrl+C or a change.
-        options.afterRun = [&fe](vpc::Machine&) { fe.terminal->idleUntilInterrupted(); };
-    }
+    viewer.setInterruption([&rebuilds] { return rebuilds.due(); });
+    options.afterRun = [&viewer](vpc::Machine& m) { viewer.holdAfterRun(m); };
 
     pack::ShowPack pack;
     frontends::ShowRunResult run;
@@ -93,19 +81,13 @@ frontends::ShowRunResult playWatching(const std::filesystem::path& source,
     std::optional<std::string> problem = rebuilds.build(pack, err);
     for (;;) {
         if (problem) {
-            // The terminal shows it in its status line; written to the terminal as well, it
-            // would land in the middle of the picture.
-            if (fe.window || !::isatty(2)) err << "dialtone: --pack: " << *problem << "\n";
-            const bool again =
-                fe.window
-                    ? (fe.window->showMessage(*problem), fe.window->idleUntilInterrupted())
-                    : (fe.terminal->showStatus(*problem), fe.terminal->idleUntilInterrupted());
-            if (!again) return run;
+            if (viewer.problemOnStderr()) err << "dialtone: --pack: " << *problem << "\n";
+            viewer.showProblem(*problem);
+            if (!viewer.idleUntilInterrupted()) return run;
             problem = rebuilds.build(pack, err);
             continue;
         }
-        if (fe.window) fe.window->restart(options.startAt);
-        if (fe.terminal) fe.terminal->restart(options.startAt);
+        viewer.restart(options.startAt);
         run = frontends::runShowOnce(pack, options);
         if (!rebuilds.fired()) return run;  // closed, Ctrl+C, or a key after the show
         problem = rebuilds.build(pack, err);

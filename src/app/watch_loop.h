@@ -6,21 +6,15 @@
 #include <filesystem>
 #include <ostream>
 
-#include "frontends/live/live_window.h"
 #include "frontends/show_run.h"
-#include "frontends/terminal/terminal_player.h"
+#include "frontends/viewer.h"
 
 namespace app {
-
-struct WatchFrontEnd {
-    frontends::LiveWindow* window = nullptr;  // one of the two
-    frontends::TerminalPlayer* terminal = nullptr;
-};
 
 // Plays until the window is closed, Ctrl+C, or a key ends the hold of the final screen; returns
 // the last run (powered off when the last build failed). Messages and warnings go to `err`.
 frontends::ShowRunResult playWatching(const std::filesystem::path& source,
-                                      frontends::RunOptions options, WatchFrontEnd frontEnd,
+                                      frontends::RunOptions options, frontends::Viewer& viewer,
                                       std::ostream& err);
 
 }  // namespace app

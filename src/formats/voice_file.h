@@ -106,4 +106,78 @@ constexpr uint32_t voicePeriod_us(uint32_t rate_hz) {
     return (1000000u + rate_hz / 2) / rate_hz;
 }
 
+// a + b, or `cap` when that is more.
+constexpr uint32_t addCapped(uint32_t a, uint32_t b, uint32_t cap) {
+    return (a >= cap || b >= cap - a) ? cap : a + b;
+}
+
+// a * b, or `cap` when that is more.
+constexpr uint32_t mulCapped(uint32_t a, uint32_t b, uint32_t cap) {
+    return (b != 0 && a > cap / b) ? cap : a * b;
+}
+
+// How long a card plays the voice data whose first block is at `at`, in microseconds, counted
+// up to `cap`: sound and silence at their rates, the blocks of a repeat as often as they run (an
+// endless one reaches the cap). The walk ends at the terminator or at a block that does not fit
+// before `end`. Data the driver refuses to play is counted as if it played: this is a bound.
+template <typename Bytes>
+constexpr uint32_t voicePlayingTime_us(const Bytes& bytes, uint32_t at, uint32_t end,
+                                       uint32_t cap) {
+    uint32_t total = 0, period_us = 0, loopStart = 0, loopPasses = 0;
+    uint8_t extendedTc = 0;
+    bool extended = false, inLoop = false;
+    VoiceBlockHead head;
+    while (total < cap && readVoiceBlockHead(bytes, at, end, head) &&
+           head.type != voiceTerminator) {
+        const uint32_t b = head.body;
+        uint32_t samples = 0;
+        switch (head.type) {
+            case voiceSound:
+                if (head.length < kVoiceSoundHeadBytes) break;
+                period_us = 256u - (extended ? extendedTc : static_cast<uint8_t>(bytes[b]));
+                extended = false;
+                samples = head.length - kVoiceSoundHeadBytes;
+                break;
+            case voiceContinuation:
+                samples = head.length;
+                break;
+            case voiceSilence:
+                if (head.length < kVoiceSilenceBytes) break;
+                total = addCapped(total,
+                                  mulCapped(readU16(bytes, b) + 1u,
+                                            256u - static_cast<uint8_t>(bytes[b + 2]), cap),
+                                  cap);
+                break;
+            case voiceRepeat:
+                if (head.length < kVoiceRepeatBytes) break;
+                inLoop = true;
+                loopStart = total;
+                loopPasses = readU16(bytes, b) == kVoiceRepeatForEver ? cap : readU16(bytes, b);
+                break;
+            case voiceRepeatEnd:
+                // The loop's blocks have been counted once; they run loopPasses times more.
+                if (inLoop) {
+                    total = addCapped(total, mulCapped(total - loopStart, loopPasses, cap), cap);
+                }
+                inLoop = false;
+                break;
+            case voiceExtended:
+                if (head.length < kVoiceExtendedBytes) break;
+                extendedTc = static_cast<uint8_t>(readU16(bytes, b) >> 8);
+                extended = true;
+                break;
+            case voiceSoundAtRate:
+                if (head.length < kVoiceRateHeadBytes || readU32(bytes, b) == 0) break;
+                period_us = voicePeriod_us(readU32(bytes, b));
+                samples = head.length - kVoiceRateHeadBytes;
+                break;
+            default:
+                break;
+        }
+        total = addCapped(total, mulCapped(samples, period_us, cap), cap);
+        at = b + head.length;
+    }
+    return total < cap ? total : cap;
+}
+
 }  // namespace formats

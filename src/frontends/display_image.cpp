@@ -1,5 +1,6 @@
 #include "frontends/display_image.h"
 
+#include "frontends/text_blink.h"
 #include "frontends/vga_font.h"
 #include "vpc/bios/bios_data.h"
 
@@ -33,9 +34,8 @@ void indexedText(const vpc::Machine& m, uint64_t frame, IndexedImage& out) {
     const uint8_t* cells = m.memory().data() + vpc::kTextBase;
     const uint16_t cursor = m.memory().word(vpc::bda::kCursorPositions);
     const int cursorRow = cursor >> 8, cursorCol = cursor & 0xFF;
-    // The cursor and blinking characters change every 16 and 32 frames.
-    const bool cursorOn = (frame / 16) % 2 == 0;
-    const bool blinkOn = (frame / 32) % 2 == 0;
+    const bool cursorOn = cursorShown(frame);
+    const bool blinkOn = blinkingCharactersShown(frame);
     for (int row = 0; row < 25; ++row) {
         for (int col = 0; col < 80; ++col) {
             const uint8_t ch = cells[(row * 80 + col) * 2];

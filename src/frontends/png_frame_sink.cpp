@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "frontends/png_write.h"
+#include "frontends/text_blink.h"
 
 namespace frontends {
 namespace {
@@ -45,9 +46,7 @@ PngFrameSink::PngFrameSink(std::filesystem::path directory)
 }
 
 void PngFrameSink::present(vpc::Machine& machine, uint64_t frame, vpc::Time t, bool changed) {
-    // Text mode blinks: its cursor changes the picture without any write.
-    const bool blinkEdge = machine.vga().mode() != 0x13 && frame % 16 == 0;
-    if (!changed && !blinkEdge && written_ > 0) return;
+    if (!changed && !displayBlinks(machine, frame) && written_ > 0) return;
     renderDisplay(machine, frame, image_);
     char name[32];
     std::snprintf(name, sizeof name, "frame_%06" PRIu64 ".png", ++written_);

@@ -19,6 +19,7 @@ ShowRunResult runShowOnce(const pack::ShowPack& pack, const RunOptions& options)
     config.machine.timeLimit = options.timeLimit;
     config.machine.stop = options.stop;
     config.soundBlaster = options.soundBlaster;
+    config.soundBlasterDma = options.soundBlasterDma;
     vpc::Board board(config);
     vpc::Machine& machine = board.machine();
     for (vpc::Time t : options.keys) machine.pressKey(t, kSpaceKey);

@@ -10,6 +10,7 @@
 
 #include "pack/show_pack.h"
 #include "pc/program.h"
+#include "vpc/devices/sound_blaster/sound_blaster.h"
 #include "vpc/machine.h"
 
 namespace frontends {
@@ -23,7 +24,8 @@ struct RunOptions {
     vpc::Trace* trace = nullptr;
     vpc::FrameSink* frameSink = nullptr;
     vpc::AudioSink* audioSink = nullptr;
-    bool soundBlaster = true;  // false: no card answers at 0x220
+    bool soundBlaster = true;                              // false: no card answers at 0x220
+    int soundBlasterDma = vpc::SoundBlaster::kDmaChannel;  // the card's 8-bit DMA jumper
     // After a program that exits: the machine idles this long at the DOS prompt with the exit
     // screen on show, as a render holds its last picture. holdStarts is told when it begins.
     vpc::Time hold = 0;

@@ -16,12 +16,27 @@ namespace {
 
 constexpr uint16_t kTextSegment = 0xB800;
 
-// Ends when a key is waiting or no speech clip plays; no time limit.
+constexpr pc::FarPtr kBiosTickCount{0x006C, 0x0040};
+// Beyond the longest clip's length: a second.
+constexpr uint16_t kSpeechWaitMarginTicks = 18;
+
+// Ends when a key is waiting or no speech clip plays, or at the latest once the longest clip
+// would have played out after all (with a margin): a card whose transfers stop half-way never
+// reports the clip's end, and an unattended board must still get back to its batch file. The
+// ticks are counted as the BIOS count changes, so its reset at midnight does not end the wait.
 void waitForSpeechOrKey() {
     volatile uint16_t& voiceStatus = ds().voice.voiceStatus;
+    const uint32_t limit = uint32_t(voice::longestClipTicks()) + kSpeechWaitMarginTicks;
+    uint16_t lastTick = pc::peekw(kBiosTickCount);
+    uint32_t ticks = 0;
     for (;;) {
         if (pc::biosKeyWaiting()) return;
         if (voiceStatus == 0) return;
+        const uint16_t tick = pc::peekw(kBiosTickCount);
+        if (tick != lastTick) {
+            lastTick = tick;
+            if (++ticks > limit) return;
+        }
     }
 }
 

@@ -8,7 +8,8 @@ Board::Board(const BoardConfig& config) : machine_(config.machine), dma_(machine
     machine_.attachAudio(&opl2Audio_);
     dma_.attach(machine_);
     if (config.soundBlaster) {
-        soundBlaster_.emplace(machine_, dma_, config.soundBlasterIrq).attach(machine_);
+        soundBlaster_.emplace(machine_, dma_, config.soundBlasterIrq, config.soundBlasterDma)
+            .attach(machine_);
     }
 }
 

@@ -18,7 +18,8 @@ namespace vpc {
 struct BoardConfig {
     MachineConfig machine;     // the profile, the DOS directory, the clock at power-on, the trace
     bool soundBlaster = true;  // false: no card answers at 0x220
-    int soundBlasterIrq = SoundBlaster::kIrq;  // the line the card's jumper selects
+    int soundBlasterIrq = SoundBlaster::kIrq;         // the line the card's jumper selects
+    int soundBlasterDma = SoundBlaster::kDmaChannel;  // the 8-bit DMA channel its jumper selects
 };
 
 class Board {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/command_output.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -32,10 +33,8 @@ TEST(MediaProgram, TheHeadlessProgramLinksNoVideoOrSoundLibrary) {
 }
 
 TEST(MediaProgram, ARunThatNeedsItSaysSoWhenItIsMissing) {
-    const fs::path dir =
-        fs::temp_directory_path() / ("dialtone-media-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const fixtures::TempDir temp("dialtone-media");
+    const fs::path& dir = temp.path();
     fs::copy_file(kApp / "dialtone", dir / "dialtone");
     struct Row {
         const char* args;
@@ -56,7 +55,6 @@ TEST(MediaProgram, ARunThatNeedsItSaysSoWhenItIsMissing) {
         EXPECT_NE(out.find("status " + std::to_string(r.status)), std::string::npos) << out;
     }
     EXPECT_FALSE(fs::exists(dir / "show.mp4"));
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "app/app_run.h"
-#include "tools/scratch_dir.h"
+#include "support/scratch_dir.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/app_run.h"
-#include "tools/scratch_dir.h"
+#include "support/scratch_dir.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "app/app_run.h"
 #include "app/folder_watch.h"
-#include "tools/scratch_dir.h"
+#include "support/scratch_dir.h"
 
 namespace {
 

@@ -224,9 +224,16 @@ def read_dro(path):
             t += (value + 1) << 8
         else:
             writes.append((t, code >> 7, codemap[code & 0x7F], value))
-    # The dump at the start covers both register banks; the show's writes go to the first.
-    last_second = max((i for i, w in enumerate(writes) if w[1] == 1), default=-1)
-    return [(t, r, v) for t, chip, r, v in writes[last_second + 1:] if chip == 0]
+    # The dump at the start lists the registers' values in register order, both banks
+    # interleaved (the second bank's values are whatever it held), and the capture starts with
+    # the first note: the show's own writes begin at the first key-on of the first bank.
+    first = next((i for i, (_, chip, r, v) in enumerate(writes)
+                  if chip == 0 and key_on(r, v)), len(writes))
+    return [(t, r, v) for t, chip, r, v in writes[first:] if chip == 0]
+
+
+def key_on(register, value):
+    return (0xB0 <= register <= 0xB8 and value & 0x20) or (register == 0xBD and value & 0x1F)
 
 
 def vpc_opl_writes(events):
@@ -245,7 +252,7 @@ def as_captured(writes):
     starts with the first note played), only writes that change the register's value."""
     cache, kept, started = [0] * 256, [], False
     for t, r, v in writes:
-        started = started or (0xB0 <= r <= 0xB8 and v & 0x20) or (r == 0xBD and v & 0x1F)
+        started = started or key_on(r, v)
         if started and cache[r] != v:
             kept.append((t, r, v))
         cache[r] = v

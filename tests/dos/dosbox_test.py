@@ -12,6 +12,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 import numpy as np
 from PIL import Image
@@ -39,7 +40,7 @@ blocksize=2048
 sbtype={sbtype}
 sbbase=220
 irq=7
-dma=1
+dma={dma}
 hdma=5
 oplmode={oplmode}
 [speaker]
@@ -72,17 +73,17 @@ class DosBox:
         self.drive.mkdir(parents=True, exist_ok=True)
 
     def write_conf(self, sbtype="sb16", cycles=30000, audio=False, captures=None,
-                   scaler="normal2x"):
+                   scaler="normal2x", dma=1):
         conf = self.work / "dosbox.conf"
         conf.write_text(CONF.format(cycles=cycles, nosound="false" if audio else "true",
                                     sbtype=sbtype, oplmode="opl2", drive=self.drive,
-                                    captures=captures or self.work, scaler=scaler))
+                                    captures=captures or self.work, scaler=scaler, dma=dma))
         return conf
 
-    def run(self, batch, sbtype="sb16", timeout=150):
+    def run(self, batch, sbtype="sb16", timeout=150, dma=1, cycles=30000):
         """A headless run without picture or sound; returns RC.TXT's word."""
         (self.drive / "RUN.BAT").write_text(batch.replace("\n", "\r\n"))
-        conf = self.write_conf(sbtype=sbtype)
+        conf = self.write_conf(sbtype=sbtype, dma=dma, cycles=cycles)
         env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
         log = self.work / "dosbox.log"
         with open(log, "w") as out:
@@ -217,6 +218,55 @@ def case_show(args, box):
     return 1 if failures else 0
 
 
+SCREEN_BATCH = """@ECHO OFF
+SHOW.EXE
+IF ERRORLEVEL 1 GOTO BAD
+TESTAID SCREEN
+ECHO ok>RC.TXT
+GOTO END
+:BAD
+ECHO show-failed>RC.TXT
+:END
+EXIT
+"""
+
+
+def case_dma(args, box):
+    """A Sound Blaster jumpered to 8-bit DMA channel 3 while the show's driver uses channel 1:
+    the show finds at start-up that its transfers never end, plays without speech and ends by
+    itself with return code 0 and the exit screen, within the show's own length and a few
+    seconds (DOSBox's start included)."""
+    import dosbox_show as ds
+    shutil.copy(args.exe, box.drive / "SHOW.EXE")
+    shutil.copy(args.test_aid, box.drive / "TESTAID.EXE")
+    events = ds.trace_events(ds.vpc_run(args.build, box.work))
+    show_s = max(e["t_us"] for e in events) / 1e6
+    limit = show_s + 6
+    start = time.monotonic()
+    try:
+        rc = box.run(SCREEN_BATCH, sbtype=args.sbtype, dma=3, timeout=limit + 10)
+    except subprocess.TimeoutExpired:
+        rc = "still running (killed)"
+    wall = time.monotonic() - start
+    print(f"DMA 3: DOSBox ran {wall:.1f} s (the show on the virtual PC: {show_s:.1f} s), "
+          f"return: {rc}")
+    failures = []
+    if rc != "ok":
+        failures.append(f"the run ended with {rc}")
+    if wall > limit:
+        failures.append(f"it took {wall:.1f} s, more than {limit:.1f} s")
+    unpacked = box.work / "unpacked"
+    tool = str(pathlib.Path(args.build) / "tools/pack/dialtone-pack")
+    subprocess.run([tool, "unpack", str(pathlib.Path(args.build) / "src/assets/default.pack"),
+                    str(unpacked)], check=True, stdout=subprocess.DEVNULL)
+    screen = box.drive / "SCREEN.BIN"
+    if not screen.exists() or screen.read_bytes() != (unpacked / "exit.bin").read_bytes():
+        failures.append("the text memory at exit is not the pack's exit screen")
+    for f in failures:
+        print("FAIL:", f)
+    return 1 if failures else 0
+
+
 MEMORY_BATCH = """@ECHO OFF
 MEM > MEM.TXT
 TESTAID X
@@ -260,7 +310,7 @@ def case_memory(args, box):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=["probe", "show", "memory"])
+    parser.add_argument("case", choices=["probe", "show", "memory", "dma"])
     parser.add_argument("--build", required=True)
     parser.add_argument("--exe")
     parser.add_argument("--keep", help="leave the DOSBox folder here")
@@ -272,7 +322,7 @@ def main():
     work = args.keep or tempfile.mkdtemp(prefix="dialtone-dosbox-")
     try:
         box = DosBox(work)
-        cases = {"probe": case_probe, "show": case_show, "memory": case_memory}
+        cases = {"probe": case_probe, "show": case_show, "memory": case_memory, "dma": case_dma}
         return cases[args.case](args, box)
     finally:
         if not args.keep:

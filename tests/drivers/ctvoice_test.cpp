@@ -60,6 +60,13 @@ TEST(CtVoice, InitialisesWithTheCardAndRefusesEverythingWithout) {
         });
         if (card) {
             EXPECT_EQ(result, 0);
+            // One sample by DMA, ended (with the interrupt it raised) before the call returned.
+            const auto all = allOutputs(rig);
+            ASSERT_GE(all.size(), 2u);
+            EXPECT_TRUE(all[0].dma);
+            EXPECT_EQ(all[0].length, 1);
+            EXPECT_GT(startupTransferEnd(rig), all[0].t);
+            EXPECT_LT(startupTransferEnd(rig), afterInit);
             EXPECT_EQ(vectorAfter, rig.harness.machine().handlerAddress(drivers::ctVoiceInterrupt));
             EXPECT_EQ(maskAfter & 0x80, 0);
             EXPECT_EQ(statusAfterHandOver, 0);
@@ -188,7 +195,9 @@ TEST(CtVoice, ATransferThatCrossesA64KiBPageIsSplitThere) {
     EXPECT_EQ(out[0].length, 120);
     EXPECT_EQ(out[1].length, 180);
     for (const auto& e : rig.events()) {
-        if (e.ev == "port_out" && e.num("port") == 0x83) pages.push_back(e.num("value"));
+        if (e.ev == "port_out" && e.num("port") == 0x83 && e.t > startupTransferEnd(rig)) {
+            pages.push_back(e.num("value"));
+        }
     }
     ASSERT_EQ(pages.size(), 2u);
     EXPECT_EQ(pages[1], pages[0] + 1);
@@ -442,24 +451,40 @@ TEST(CtVoice, AnInterruptOfTheStoppedClipDoesNotDisturbTheNextOne) {
 }
 
 // A card whose interrupt is jumpered to another line answers its reset, but its interrupt never
-// reaches the driver's handler: initialisation fails and leaves IRQ 7 as it was.
-TEST(CtVoice, ACardOnAnotherInterruptLineFailsInitialisation) {
-    SoundBlasterRig rig;
-    rig.irq = 5;
-    putVoices(rig, VoiceFile(false).sound(156, distinctSamples(50)).terminator().bytes);
-    rig.run([&](vpc::Machine& m) {
-        const pc::FarProc vector = pc::dosGetVector(0x0F);
-        const uint8_t mask = pc::portIn(0x21);
-        EXPECT_NE(call(drivers::ctVoiceInitialise), 0);
-        EXPECT_EQ(pc::dosGetVector(0x0F), vector);
-        EXPECT_EQ(pc::portIn(0x21), mask);
-        voiceStatus() = 0x1234;
-        call(drivers::ctVoiceSetStatusWord, 0, show::dsPtr(&show::ds().voice.voiceStatus));
-        call(drivers::ctVoiceStartOutput, 0, voices(0));
-        waitUs(m, 10000);
-        EXPECT_EQ(voiceStatus(), 0x1234);
-    });
-    EXPECT_TRUE(outputs(rig).empty());
+// reaches the driver's handler; one jumpered to another 8-bit DMA channel raises its interrupt
+// on command, but its transfers never end. Either way initialisation fails, leaves IRQ 7 as it
+// was and the card idle, and no clip is ever started.
+TEST(CtVoice, ACardOnAnotherInterruptLineOrDmaChannelFailsInitialisation) {
+    struct Case {
+        int irq;
+        int dma;
+    };
+    for (const Case c : {Case{5, 1}, Case{7, 3}, Case{7, 0}}) {
+        SCOPED_TRACE("IRQ " + std::to_string(c.irq) + ", DMA " + std::to_string(c.dma));
+        SoundBlasterRig rig;
+        rig.irq = c.irq;
+        rig.dmaChannel = c.dma;
+        putVoices(rig, VoiceFile(false).sound(156, distinctSamples(50)).terminator().bytes);
+        bool runningAfterInit = true;
+        rig.run([&](vpc::Machine& m) {
+            const pc::FarProc vector = pc::dosGetVector(0x0F);
+            const uint8_t mask = pc::portIn(0x21);
+            EXPECT_NE(call(drivers::ctVoiceInitialise), 0);
+            runningAfterInit = rig.sb->outputRunning();
+            EXPECT_EQ(pc::dosGetVector(0x0F), vector);
+            EXPECT_EQ(pc::portIn(0x21), mask);
+            voiceStatus() = 0x1234;
+            call(drivers::ctVoiceSetStatusWord, 0, show::dsPtr(&show::ds().voice.voiceStatus));
+            call(drivers::ctVoiceStartOutput, 0, voices(0));
+            waitUs(m, 10000);
+            EXPECT_EQ(voiceStatus(), 0x1234);
+        });
+        EXPECT_FALSE(runningAfterInit);
+        // At most the start-up transfer, which never ended.
+        EXPECT_LE(allOutputs(rig).size(), 1u);
+        EXPECT_TRUE(eventTimes(rig, "sb_end").empty());
+        EXPECT_TRUE(heardLevels(rig.audio.samples).empty());
+    }
 }
 
 // The driver's waits do not depend on the processor: it finds the card and plays on every

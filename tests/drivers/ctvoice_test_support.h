@@ -47,7 +47,7 @@ struct Output {
     int64_t length;
     int64_t tc;
 };
-inline std::vector<Output> outputs(testing_support::SoundBlasterRig& rig) {
+inline std::vector<Output> allOutputs(testing_support::SoundBlasterRig& rig) {
     std::vector<Output> out;
     for (const auto& e : rig.events()) {
         if (e.ev == "sb_output") {
@@ -56,10 +56,31 @@ inline std::vector<Output> outputs(testing_support::SoundBlasterRig& rig) {
     }
     return out;
 }
+// Initialisation ends with a transfer of one sample by DMA, which has to raise the card's
+// interrupt: the end of that transfer, or 0 when there was none.
+inline Time startupTransferEnd(testing_support::SoundBlasterRig& rig) {
+    const auto all = allOutputs(rig);
+    if (all.empty() || !all.front().dma || all.front().length != 1) return 0;
+    for (const auto& e : rig.events()) {
+        if (e.ev == "sb_end" && e.t > all.front().t) return e.t;
+    }
+    return 0;
+}
+// The outputs after initialisation: those of the clips.
+inline std::vector<Output> outputs(testing_support::SoundBlasterRig& rig) {
+    const Time after = startupTransferEnd(rig);
+    std::vector<Output> out;
+    for (const Output& o : allOutputs(rig)) {
+        if (o.t > after) out.push_back(o);
+    }
+    return out;
+}
+// The times of one kind of event after initialisation.
 inline std::vector<Time> eventTimes(testing_support::SoundBlasterRig& rig, const char* ev) {
+    const Time after = startupTransferEnd(rig);
     std::vector<Time> out;
     for (const auto& e : rig.events()) {
-        if (e.ev == ev) out.push_back(e.t);
+        if (e.ev == ev && e.t > after) out.push_back(e.t);
     }
     return out;
 }

@@ -17,7 +17,6 @@
 #include "formats/bank_layout.h"
 #include "formats/song_layout.h"
 #include "music/bank.h"
-#include "music/music_fixtures.h"
 #include "music/song_loader.h"
 #include "pack/bank_check.h"
 #include "pack/bank_reader.h"
@@ -87,17 +86,17 @@ std::vector<Input> bankInputs() {
     changed("8,097 bytes", [](Bytes& b) { b.resize(8097, 0); });
     changed("header cut", [](Bytes& b) { b.resize(20); });
     changed("name list elsewhere", [](Bytes& b) { b[12] = 30; });
-    changed("no records", [](Bytes& b) { fixtures::putU16(b, 10, 0); });
+    changed("no records", [](Bytes& b) { fixtures::patch16(b, 10, 0); });
     changed("records moved", [](Bytes& b) { b[16] = 66; });
     changed("last record cut", [](Bytes& b) { b.pop_back(); });
-    changed("second index low byte 0", [](Bytes& b) { fixtures::putU16(b, 40, 0x100); });
+    changed("second index low byte 0", [](Bytes& b) { fixtures::patch16(b, 40, 0x100); });
     changed("second index low byte 0, zero tail", [](Bytes& b) {
-        fixtures::putU16(b, 40, 0x100);
+        fixtures::patch16(b, 40, 0x100);
         std::fill(b.begin() + 52, b.end(), 0);
     });
     changed("first record flagged", [](Bytes& b) { b[64] = 1; });
-    changed("index past the records", [](Bytes& b) { fixtures::putU16(b, 52, 3); });
-    changed("index with a high byte", [](Bytes& b) { fixtures::putU16(b, 40, 0x101); });
+    changed("index past the records", [](Bytes& b) { fixtures::patch16(b, 52, 3); });
+    changed("index with a high byte", [](Bytes& b) { fixtures::patch16(b, 40, 0x101); });
     std::vector<fixtures::BankInstrument> many;
     for (int i = 0; i < 193; ++i) many.push_back({"I" + std::to_string(i), uint8_t(i % 3 ? 0 : 8)});
     Bytes full = fixtures::makeBank({many.begin(), many.end() - 1});
@@ -124,7 +123,7 @@ TEST(ReaderDifferential, BankFileVerdictsAndTablesAgreeWithTheBankCheck) {
         const auto problem = pack::checkBank(file);
         const pack::BankWalk walk = pack::walkBankNames(file);
 
-        music_fixtures::TempDir dir;
+        fixtures::TempDir dir;
         dir.write("standard.bnk", file);
         testing_support::ProgramHarness h;
         h.pack = assets::defaultPack();
@@ -208,26 +207,26 @@ std::vector<Input> songInputs() {
         change(b);
         in.push_back({what, std::move(b)});
     };
-    using fixtures::putU16;
+    using fixtures::patch16;
     changed("as built", [](Bytes&) {});
     changed("611 bytes nothing reads", [](Bytes& b) { b.resize(b.size() + 611, 0xEE); });
-    changed("tempo count runs away", [&](Bytes& b) { putU16(b, o.tempoCount, 9000); });
+    changed("tempo count runs away", [&](Bytes& b) { patch16(b, o.tempoCount, 9000); });
     // 6 x 10,923 and 14 x 28,087 wrap to 2 in 16 bits: the show steps over 2 bytes.
     changed("tempo events that wrap a 16-bit step",
-            [&](Bytes& b) { putU16(b, o.tempoCount, 10923); });
+            [&](Bytes& b) { patch16(b, o.tempoCount, 10923); });
     changed("instrument events that wrap a 16-bit step",
-            [&](Bytes& b) { putU16(b, o.instrumentCount[3], 28087); });
+            [&](Bytes& b) { patch16(b, o.instrumentCount[3], 28087); });
     changed("negative instrument count",
-            [&](Bytes& b) { putU16(b, o.instrumentCount[4], 0xFFFF); });
-    changed("volume count runs away", [&](Bytes& b) { putU16(b, o.volumeCount[10], 100); });
+            [&](Bytes& b) { patch16(b, o.instrumentCount[4], 0xFFFF); });
+    changed("volume count runs away", [&](Bytes& b) { patch16(b, o.volumeCount[10], 100); });
     // (A count of 0x8000 would step exactly 64 KiB, which the show's 16-bit records cannot show.)
-    changed("pitch count runs away", [&](Bytes& b) { putU16(b, o.pitchCount[10], 0x2000); });
+    changed("pitch count runs away", [&](Bytes& b) { patch16(b, o.pitchCount[10], 0x2000); });
     changed("note track longer than its events",
-            [&](Bytes& b) { putU16(b, o.noteLength[10], 30000); });
-    changed("negative note track length", [&](Bytes& b) { putU16(b, o.noteLength[0], 0xFFF0); });
+            [&](Bytes& b) { patch16(b, o.noteLength[10], 30000); });
+    changed("negative note track length", [&](Bytes& b) { patch16(b, o.noteLength[0], 0xFFF0); });
     changed("durations past 32,767", [&](Bytes& b) {
-        putU16(b, o.noteLength[1], 32767);
-        putU16(b, o.noteLength[1] + 2 + 2, 40000);
+        patch16(b, o.noteLength[1], 32767);
+        patch16(b, o.noteLength[1] + 2 + 2, 40000);
     });
     changed("mode byte 1", [](Bytes& b) { b[formats::kSongModeAt] = 1; });
     changed("mode byte 2", [](Bytes& b) { b[formats::kSongModeAt] = 2; });
@@ -241,7 +240,7 @@ std::vector<Input> songInputs() {
         const int v = int(random() % 11);
         const size_t fields[] = {o.noteLength[v], o.instrumentCount[v], o.volumeCount[v],
                                  o.pitchCount[v]};
-        putU16(b, fields[random() % 4], uint16_t(random() % 64));
+        patch16(b, fields[random() % 4], uint16_t(random() % 64));
         in.push_back({"count field " + std::to_string(i), std::move(b)});
     }
     addMutations(in, "small song", base, 24, 2024);

@@ -9,16 +9,15 @@
 #include <fstream>
 
 #include "formats/bank_layout.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 TEST(BankNotice, SaysWhyABankFileWasIgnoredAndNothingOtherwise) {
-    const fs::path dir =
-        fs::temp_directory_path() / ("dialtone-banknotice-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const fixtures::TempDir temp("dialtone-banknotice");
+    const fs::path& dir = temp.path();
     const fs::path bank = dir / "Standard.Bnk";
     auto contains = [](const std::optional<std::string>& notice, const char* words) {
         return notice && notice->find(words) != std::string::npos;
@@ -46,7 +45,6 @@ TEST(BankNotice, SaysWhyABankFileWasIgnoredAndNothingOtherwise) {
     std::ofstream(dir / "elsewhere.bnk") << "bank";
     fs::create_symlink(dir / "elsewhere.bnk", bank);
     EXPECT_TRUE(contains(frontends::bankFileNotice(dir, 0), "symbolic link"));
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "support/built_programs.h"
 #include "support/command_output.h"
 #include "support/file_bytes.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -28,19 +29,9 @@ constexpr auto run = testing_support::commandStatus;
 
 using testing_support::slurp;
 
-class DialtoneBinary : public ::testing::Test {
+class DialtoneBinary : public ScratchDir {
   protected:
-    void SetUp() override {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() /
-               ("dialtone_bin_" + std::string(test->name()) + "_" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
-    fs::path dir_;
 };
 
 TEST_F(DialtoneBinary, WithNoDisplayAndNoTerminalItSaysHowToRenderAndExits2) {

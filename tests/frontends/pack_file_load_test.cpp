@@ -8,15 +8,15 @@
 #include <fstream>
 
 #include "assets/default_pack.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 TEST(PackFileLoad, TheBuiltInPackLoadsAndDamagedOnesAreRefusedWithTheirFileNamed) {
-    const fs::path dir =
-        fs::temp_directory_path() / ("dialtone-packload-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const fixtures::TempDir temp("dialtone-packload");
+    const fs::path& dir = temp.path();
     const auto file = assets::defaultPackFile();
     auto write = [&](const std::string& name, size_t keep, int flipAt) {
         std::vector<uint8_t> bytes(file.begin(), file.begin() + long(keep));
@@ -48,7 +48,6 @@ TEST(PackFileLoad, TheBuiltInPackLoadsAndDamagedOnesAreRefusedWithTheirFileNamed
     }
     pack::ShowPack p;
     EXPECT_TRUE(frontends::loadPackFile((dir / "missing.pack").string(), p).has_value());
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -13,21 +13,21 @@
 #include <functional>
 
 #include "formats/bank_layout.h"
-#include "music/music_fixtures.h"
 #include "music/opl.h"
 #include "music/song_loader.h"
 #include "show/data_segment.h"
+#include "support/music_fixtures.h"
 #include "support/program_harness.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using music_fixtures::makeBank;
-using music_fixtures::makePatternBank;
-using music_fixtures::NameRecord;
-using music_fixtures::padded;
-using music_fixtures::Record;
-using music_fixtures::TempDir;
+using fixtures::makeBank;
+using fixtures::makePatternBank;
+using fixtures::NameRecord;
+using fixtures::padded;
+using fixtures::Record;
+using fixtures::TempDir;
 using testing_support::ProgramHarness;
 using Bytes = std::vector<uint8_t>;
 
@@ -52,7 +52,7 @@ std::vector<int64_t> refusals(const vpc::TraceLog& trace) {
 // directory is `dir`.
 void setUp(ProgramHarness& h, const Bytes& stored, const TempDir& dir) {
     h.pack.blocks[assets::blockBank] = padded(stored, kBlockBank);
-    h.pack.blocks[assets::blockSong] = music_fixtures::makeSong(0, {}).bytes;
+    h.pack.blocks[assets::blockSong] = fixtures::makeSong(0, {}).bytes;
     h.config.dosDirectory = dir.path();
 }
 
@@ -83,7 +83,7 @@ TEST(LoadBankFile, AShorterFileReplacesOnlyItsOwnLength) {
     TempDir dir;
     const Bytes stored = makePatternBank(20);
     const Bytes file = makeBank({{"FILE0", 0}, {"FILE1", 1}, {"FILE2", 2}},
-                                {Record{}, music_fixtures::patternRecord(0x40), Record{}});
+                                {Record{}, fixtures::patternRecord(0x40), Record{}});
     dir.write("STANDARD.BNK", file);  // DOS names match without regard to case
     ProgramHarness h;
     setUp(h, stored, dir);
@@ -139,10 +139,9 @@ TEST(LoadBankFile, FullSizeFilesAreRead) {
 TEST(LoadBankFile, FilesThatCannotBeReadSafelyLeaveTheStoredBank) {
     const Bytes good = makeBank({{"GOOD0", 0}, {"GOOD1", 1}}, {Record{}, Record{}});
     // Names 0-3, the third pointing to record 0x100: its low byte 0 ends the list early.
-    const Bytes earlyEnd =
-        makeBank({{"A", 0}, {"B", 1}, {"C", 0x100}, {"D", 3}},
-                 {Record{}, music_fixtures::patternRecord(1), music_fixtures::patternRecord(2),
-                  music_fixtures::patternRecord(3)});
+    const Bytes earlyEnd = makeBank({{"A", 0}, {"B", 1}, {"C", 0x100}, {"D", 3}},
+                                    {Record{}, fixtures::patternRecord(1),
+                                     fixtures::patternRecord(2), fixtures::patternRecord(3)});
     Record percussiveFirst{};
     percussiveFirst[0] = 1;
     const Bytes flagged =
@@ -246,7 +245,7 @@ TEST(LoadBankFile, NeverWritesPastASmallerBankBlock) {
     dir.write("standard.bnk", padded(makePatternBank(3), 8000));
     ProgramHarness h;
     h.pack.blocks[assets::blockBank] = padded(makePatternBank(3), 160);
-    const Bytes song = music_fixtures::makeSong(0, {}).bytes;
+    const Bytes song = fixtures::makeSong(0, {}).bytes;
     h.pack.blocks[assets::blockSong] = song;
     h.config.dosDirectory = dir.path();
     h.run([&](vpc::Machine&) {
@@ -257,7 +256,7 @@ TEST(LoadBankFile, NeverWritesPastASmallerBankBlock) {
 }
 
 TEST(ParseBank, NameListAndShiftedSlots) {
-    Record r0{}, r1 = music_fixtures::patternRecord(0x20), r2 = music_fixtures::patternRecord(0x80);
+    Record r0{}, r1 = fixtures::patternRecord(0x20), r2 = fixtures::patternRecord(0x80);
     r1[0] = 0x55;  // percussive flags, which end up in the slot before
     r2[0] = 0x66;
     for (size_t k = 1; k < 30; ++k) r0[k] = uint8_t(0xA0 + k);
@@ -320,7 +319,7 @@ TEST(ParseBank, StopsAtTheSlotsTheTablesHold) {
     TempDir dir;
     ProgramHarness h;
     h.pack.blocks[assets::blockBank] = bank;
-    h.pack.blocks[assets::blockSong] = music_fixtures::makeSong(0, {}).bytes;
+    h.pack.blocks[assets::blockSong] = fixtures::makeSong(0, {}).bytes;
     h.config.dosDirectory = dir.path();
     h.run([&](vpc::Machine&) {
         auto& m = show::ds().music;
@@ -359,8 +358,7 @@ TEST(FindInstrument, NameMatchRules) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::vector<NameRecord>& names = c.bank;
-        const auto song =
-            music_fixtures::makeSong(0, {music_fixtures::instrumentsOnly({{0, c.songName}})});
+        const auto song = fixtures::makeSong(0, {fixtures::instrumentsOnly({{0, c.songName}})});
         TempDir dir;
         ProgramHarness h;
         setUp(h, makeBank(names, std::vector<Record>(8)), dir);
@@ -412,11 +410,10 @@ TEST(ResolveInstrumentNames, EveryVoicesEventsGetTheirSlotsAndUnknownNamesStay) 
     names[0] = {"BASS", 0};
     names[95] = {"PIANO1", 95};
     const Bytes bank = makeBank(names, std::vector<Record>(100));
-    using music_fixtures::instrumentsOnly;
-    using music_fixtures::Track;
-    const auto song =
-        music_fixtures::makeSong(0, {instrumentsOnly({{0, "piano1"}, {8, "bass"}}), Track{},
-                                     instrumentsOnly({{3, "nothere"}, {4, "I7"}})});
+    using fixtures::instrumentsOnly;
+    using fixtures::Track;
+    const auto song = fixtures::makeSong(0, {instrumentsOnly({{0, "piano1"}, {8, "bass"}}), Track{},
+                                             instrumentsOnly({{3, "nothere"}, {4, "I7"}})});
     TempDir dir;
     ProgramHarness h;
     setUp(h, bank, dir);

@@ -4,16 +4,16 @@
 
 #include "assets/default_pack.h"
 #include "frontends/show_run.h"
-#include "music/music_fixtures.h"
 #include "show/data_segment.h"
+#include "support/music_fixtures.h"
 #include "vpc/time.h"
 
 namespace {
 
 using Event = vpc::TraceLog::Event;
-using music_fixtures::RegWrite;
-using music_fixtures::track;
-using music_fixtures::Track;
+using fixtures::RegWrite;
+using fixtures::track;
+using fixtures::Track;
 
 size_t find(const std::vector<Event>& ev, const std::string& name, size_t from = 0,
             const char* field = nullptr, int64_t value = 0) {
@@ -33,33 +33,31 @@ struct MusicShow {
 };
 
 std::unique_ptr<MusicShow> runMusicShow() {
-    music_fixtures::Instrument piano;
+    fixtures::Instrument piano;
     piano.modulator.feedback = 1;
-    music_fixtures::Instrument snare;
+    fixtures::Instrument snare;
     snare.percussionVoice = 7;
-    const auto bank = music_fixtures::makeBank(
-        {{"PIANO", 0}, {"SNARE", 1}},
-        {music_fixtures::recordBytes(piano), music_fixtures::recordBytes(snare)});
+    const auto bank = fixtures::makeBank(
+        {{"PIANO", 0}, {"SNARE", 1}}, {fixtures::recordBytes(piano), fixtures::recordBytes(snare)});
     // Voice 1's first note (36, block 2) keys on with 0x29, its others with 0x31; the song's
     // longest note track is voice 1's 20 ticks.
     Track tom = track({}, {});
     tom.length = 0;
-    const auto song =
-        music_fixtures::makeSong(0, {track({{36, 7}, {62, 6}, {64, 7}}, {{0, "piano"}}),
-                                     {},
-                                     {},
-                                     {},
-                                     {},
-                                     {},
-                                     track({{48, 10}}),
-                                     track({{60, 2}, {0, 2}, {60, 4}}, {{0, "snare"}}),
-                                     tom});
+    const auto song = fixtures::makeSong(0, {track({{36, 7}, {62, 6}, {64, 7}}, {{0, "piano"}}),
+                                             {},
+                                             {},
+                                             {},
+                                             {},
+                                             {},
+                                             track({{48, 10}}),
+                                             track({{60, 2}, {0, 2}, {60, 4}}, {{0, "snare"}}),
+                                             tom});
     pack::ShowPack pack = assets::defaultPack();
-    pack.blocks[assets::blockBank] = music_fixtures::padded(bank, 8096);
+    pack.blocks[assets::blockBank] = fixtures::padded(bank, 8096);
     pack.blocks[assets::blockSong] = song.bytes;
 
     auto run = std::make_unique<MusicShow>();
-    music_fixtures::TempDir dir;
+    fixtures::TempDir dir;
     frontends::RunOptions options;
     options.dosDirectory = dir.path();
     options.trace = &run->trace;
@@ -82,15 +80,15 @@ TEST(MusicInTheShow, StartsWithPassOneLoopsFreezesAndIsSilencedAtExit) {
     ASSERT_EQ(ev[pass1].str("name"), "pass");
 
     // Song start is done before the hook goes in; nothing plays until the first pass.
-    const auto start = music_fixtures::oplWrites(run->trace, 0, hook);
+    const auto start = fixtures::oplWrites(run->trace, 0, hook);
     ASSERT_GE(start.size(), 4u);
     EXPECT_EQ(start.back(), (RegWrite{0xB8, 0x09}));
-    EXPECT_TRUE(music_fixtures::oplWrites(run->trace, hook, pass1).empty());
+    EXPECT_TRUE(fixtures::oplWrites(run->trace, hook, pass1).empty());
     size_t firstWrite = pass1;
     while (firstWrite < ev.size() && !isOplPort(ev[firstWrite])) ++firstWrite;
     ASSERT_LT(firstWrite, unhook);
     EXPECT_LT(find(ev, "tick", pass1), firstWrite);
-    const auto first = music_fixtures::oplWrites(run->trace, firstWrite, firstWrite + 2);
+    const auto first = fixtures::oplWrites(run->trace, firstWrite, firstWrite + 2);
     EXPECT_EQ(first, (std::vector<RegWrite>{{0xC0, 0x03}}));  // the time-0 piano
 
     // The song repeats every 21 ticks: count ticks between the keys-on of its first note.
@@ -115,9 +113,9 @@ TEST(MusicInTheShow, StartsWithPassOneLoopsFreezesAndIsSilencedAtExit) {
     for (size_t i = unhook; i < terminate; ++i) EXPECT_FALSE(isOplPort(ev[i])) << i;
 
     // Then the two rewinds, in percussion mode 21 writes each, and nothing else.
-    const auto shutdown = music_fixtures::oplWrites(run->trace, terminate, exit);
+    const auto shutdown = fixtures::oplWrites(run->trace, terminate, exit);
     ASSERT_EQ(shutdown.size(), 42u);
-    const auto image = music_fixtures::registerImage(shutdown);
+    const auto image = fixtures::registerImage(shutdown);
     for (int ch : {0, 1, 2, 3, 4, 5, 6, 8}) {
         EXPECT_EQ(image[size_t(0xA0 + ch)], 0) << ch;
         EXPECT_EQ(image[size_t(0xB0 + ch)], 0) << ch;
@@ -128,7 +126,7 @@ TEST(MusicInTheShow, StartsWithPassOneLoopsFreezesAndIsSilencedAtExit) {
 TEST(MusicInTheShow, TheDefaultShowsSongFindsEveryInstrumentInItsBank) {
     const pack::ShowPack& pack = assets::defaultPack();
     ASSERT_FALSE(pack.blocks[assets::blockSong].empty());
-    music_fixtures::TempDir dir;
+    fixtures::TempDir dir;
     frontends::RunOptions options;
     options.dosDirectory = dir.path();
     options.timeLimit = vpc::fromSeconds(600);

@@ -6,15 +6,15 @@
 #include <cstring>
 #include <functional>
 
-#include "music/music_fixtures.h"
 #include "show/data_segment.h"
+#include "support/music_fixtures.h"
 #include "support/program_harness.h"
 
 namespace {
 
-using music_fixtures::Instrument;
-using music_fixtures::oplWrites;
-using music_fixtures::RegWrite;
+using fixtures::Instrument;
+using fixtures::oplWrites;
+using fixtures::RegWrite;
 using testing_support::ProgramHarness;
 using Writes = std::vector<RegWrite>;
 
@@ -39,7 +39,7 @@ Writes writesOf(uint8_t mode, uint8_t rhythm, const std::function<void()>& body)
 // Puts `instrument` into instrumentTable slot `index` the way the bank parser leaves it: the
 // record from its byte 1 on.
 music::InstrumentRef putSlot(uint16_t index, const Instrument& instrument) {
-    const music_fixtures::Record r = music_fixtures::recordBytes(instrument);
+    const fixtures::Record r = fixtures::recordBytes(instrument);
     std::memcpy(show::ds().music.instrumentTable[index], r.data() + 1, 29);
     return music::slotReference(index);
 }
@@ -380,7 +380,7 @@ TEST(OplReset, ClearsEveryRegisterThenKeysEveryVoiceOff) {
         EXPECT_EQ(w.size(), c.writes);
         if (w.size() != c.writes) continue;
         for (int r = 1; r <= 0xF5; ++r) EXPECT_EQ(w[size_t(r - 1)], (RegWrite{r, 0}));
-        const auto image = music_fixtures::registerImage(w);
+        const auto image = fixtures::registerImage(w);
         for (int ch = 0; ch <= 8; ++ch) {
             EXPECT_EQ(image[size_t(0xA0 + ch)], 0) << ch;
             EXPECT_EQ(image[size_t(0xB0 + ch)], 0) << ch;

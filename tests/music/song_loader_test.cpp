@@ -4,18 +4,18 @@
 #include <gtest/gtest.h>
 
 #include "music/bank.h"
-#include "music/music_fixtures.h"
 #include "music/song_sequencer.h"
 #include "show/data_segment.h"
+#include "support/music_fixtures.h"
 #include "support/program_harness.h"
 
 namespace {
 
-using music_fixtures::makeSong;
-using music_fixtures::Note;
-using music_fixtures::Song;
-using music_fixtures::track;
-using music_fixtures::Track;
+using fixtures::makeSong;
+using fixtures::Note;
+using fixtures::Song;
+using fixtures::track;
+using fixtures::Track;
 using testing_support::ProgramHarness;
 
 TEST(LoadSong, RecordsEveryVoicesTracksWhereTheyLie) {
@@ -100,21 +100,21 @@ TEST(LoadSong, NoteTrackEndsWhereTheDurationsReachItsLength) {
 }
 
 // Plays `song` for `ticks` song ticks from its start; returns every synthesizer write.
-std::vector<music_fixtures::RegWrite> playWrites(const Song& song, int ticks) {
+std::vector<fixtures::RegWrite> playWrites(const Song& song, int ticks) {
     ProgramHarness h;
-    h.pack.blocks[assets::blockBank] = music_fixtures::padded(
-        music_fixtures::makeBank({{"A", 0}, {"B", 1}}, {music_fixtures::patternRecord(0),
-                                                        music_fixtures::patternRecord(100)}),
+    h.pack.blocks[assets::blockBank] = fixtures::padded(
+        fixtures::makeBank({{"A", 0}, {"B", 1}},
+                           {fixtures::patternRecord(0), fixtures::patternRecord(100)}),
         8096);
     h.pack.blocks[assets::blockSong] = song.bytes;
-    std::vector<music_fixtures::RegWrite> writes;
+    std::vector<fixtures::RegWrite> writes;
     h.run([&](vpc::Machine&) {
         music::parseBank();
         music::loadSong();
         const size_t from = h.trace.events().size();
         music::startSong();
         for (int t = 0; t < ticks; ++t) music::songTick();
-        writes = music_fixtures::oplWrites(h.trace, from);
+        writes = fixtures::oplWrites(h.trace, from);
     });
     return writes;
 }

@@ -7,20 +7,20 @@
 #include <functional>
 
 #include "music/bank.h"
-#include "music/music_fixtures.h"
 #include "music/opl.h"
 #include "music/song_loader.h"
 #include "show/data_segment.h"
+#include "support/music_fixtures.h"
 #include "support/program_harness.h"
 
 namespace {
 
-using music_fixtures::Instrument;
-using music_fixtures::makeSong;
-using music_fixtures::RegWrite;
-using music_fixtures::Song;
-using music_fixtures::track;
-using music_fixtures::Track;
+using fixtures::Instrument;
+using fixtures::makeSong;
+using fixtures::RegWrite;
+using fixtures::Song;
+using fixtures::track;
+using fixtures::Track;
 using testing_support::ProgramHarness;
 using Writes = std::vector<RegWrite>;
 
@@ -43,11 +43,11 @@ std::vector<uint8_t> testBank() {
     bassDrum.percussionVoice = 6;
     bassDrum.modulator.feedback = 6;
     // Record 0 is the first name's: a later name with index 0 would end the list.
-    return music_fixtures::makeBank(
+    return fixtures::makeBank(
         {{"BDRUM", 0}, {"BRASS", 3}, {"ORGAN", 2}, {"PIANO", 1}, {"TOM", 4}},
-        {music_fixtures::recordBytes(bassDrum), music_fixtures::recordBytes(melodicInstrument(1)),
-         music_fixtures::recordBytes(melodicInstrument(2)),
-         music_fixtures::recordBytes(melodicInstrument(3)), music_fixtures::recordBytes(tom)});
+        {fixtures::recordBytes(bassDrum), fixtures::recordBytes(melodicInstrument(1)),
+         fixtures::recordBytes(melodicInstrument(2)), fixtures::recordBytes(melodicInstrument(3)),
+         fixtures::recordBytes(tom)});
 }
 constexpr int kPianoC0 = 0x03;
 constexpr int kOrganC0 = 0x05;
@@ -64,7 +64,7 @@ struct Played {
 Played play(const Song& song, int count, const std::function<void(int)>& afterTick = {},
             bool rewinds = false) {
     ProgramHarness h;
-    h.pack.blocks[assets::blockBank] = music_fixtures::padded(testBank(), 8096);
+    h.pack.blocks[assets::blockBank] = fixtures::padded(testBank(), 8096);
     h.pack.blocks[assets::blockSong] = song.bytes;
     Played out;
     h.run([&](vpc::Machine&) {
@@ -72,18 +72,18 @@ Played play(const Song& song, int count, const std::function<void(int)>& afterTi
         music::loadSong();
         size_t from = h.trace.events().size();
         music::startSong();
-        out.start = music_fixtures::oplWrites(h.trace, from);
+        out.start = fixtures::oplWrites(h.trace, from);
         for (int t = 0; t < count; ++t) {
             from = h.trace.events().size();
             music::songTick();
-            out.ticks.push_back(music_fixtures::oplWrites(h.trace, from));
+            out.ticks.push_back(fixtures::oplWrites(h.trace, from));
             if (afterTick) afterTick(t);
         }
         if (rewinds) {
             from = h.trace.events().size();
             music::rewindSong();
             music::rewindSong();
-            out.shutdown = music_fixtures::oplWrites(h.trace, from);
+            out.shutdown = fixtures::oplWrites(h.trace, from);
         }
     });
     return out;
@@ -122,7 +122,7 @@ TEST(StartSong, ResetsTheChipRewindsAndSetsTheDrumChannelsPitch) {
         SCOPED_TRACE(int(c.mode));
         const Song song = makeSong(c.mode, {track({{60, 4}}, {{0, "piano"}})});
         ProgramHarness h;
-        h.pack.blocks[assets::blockBank] = music_fixtures::padded(testBank(), 8096);
+        h.pack.blocks[assets::blockBank] = fixtures::padded(testBank(), 8096);
         h.pack.blocks[assets::blockSong] = song.bytes;
         h.run([&](vpc::Machine&) {
             music::parseBank();
@@ -132,7 +132,7 @@ TEST(StartSong, ResetsTheChipRewindsAndSetsTheDrumChannelsPitch) {
             m.songTime = 77;
             const size_t from = h.trace.events().size();
             music::startSong();
-            const Writes w = music_fixtures::oplWrites(h.trace, from);
+            const Writes w = fixtures::oplWrites(h.trace, from);
             ASSERT_EQ(w.size(), c.writes);
             const size_t sweep = c.mode == kPercussion ? 1 : 0;
             if (c.mode == kPercussion) {
@@ -214,7 +214,7 @@ TEST(SongTick, ANoteOfDurationZeroSoundsForItsTickOnly) {
 TEST(SongTick, InstrumentEventsApplyOnlyAtTheirExactTimeAndInOrder) {
     struct Case {
         const char* what;
-        std::vector<music_fixtures::InstrumentChange> changes;
+        std::vector<fixtures::InstrumentChange> changes;
         std::vector<int> pianoTicks, organTicks, brassTicks;
     };
     // Voice 1 plays one note of 10 ticks: the song repeats every 11.
@@ -267,7 +267,7 @@ TEST(SongTick, TheEmptyTomTomTrackAndChannelEightAfterTheFirstLoop) {
     const Song song = makeSong(kPercussion, {track({{60, 3}}), {}, {}, {}, {}, {}, {}, {}, tom});
     const Played p = play(song, 9);
     // Before the first loop channel 8 holds the pitch the song start gave it.
-    auto image = music_fixtures::registerImage(p.start);
+    auto image = fixtures::registerImage(p.start);
     EXPECT_EQ(image[0xA8], 0x57);
     EXPECT_EQ(image[0xB8], 0x09);
     // The tom-tom's instrument comes on every pass; its operator 0x12 has multiplier 4.
@@ -276,7 +276,7 @@ TEST(SongTick, TheEmptyTomTomTrackAndChannelEightAfterTheFirstLoop) {
     // played, writes its zero images to channel 8.
     Writes all = p.start;
     for (size_t t = 0; t <= 3; ++t) all.insert(all.end(), p.ticks[t].begin(), p.ticks[t].end());
-    image = music_fixtures::registerImage(all);
+    image = fixtures::registerImage(all);
     EXPECT_EQ(image[0xA8], 0x00);
     EXPECT_EQ(image[0xB8], 0x00);
     for (const Writes& w : p.ticks) {
@@ -369,7 +369,7 @@ TEST(RewindSong, TheTwoShutdownRewindsLeaveEveryFrequencyRegisterAtZero) {
         // The first keys each voice off at the pitch it was playing.
         EXPECT_EQ(first[0], (RegWrite{0xB0, 0x09}));  // note 40: block 2, F-number 0x1B1
         EXPECT_EQ(first[1], (RegWrite{0xA0, 0xB1}));
-        const auto image = music_fixtures::registerImage(p.shutdown);
+        const auto image = fixtures::registerImage(p.shutdown);
         for (int ch : c.channels) {
             EXPECT_EQ(image[size_t(0xA0 + ch)], 0) << ch;
             EXPECT_EQ(image[size_t(0xB0 + ch)], 0) << ch;

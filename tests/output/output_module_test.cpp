@@ -18,7 +18,7 @@
 #include "output/output_folder.h"
 #include "output/terminal_text.h"
 #include "support/file_bytes.h"
-#include "tools/scratch_dir.h"
+#include "support/scratch_dir.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 namespace {
 
 using fixtures::makeBank;
-using fixtures::putU16;
+using fixtures::patch16;
 
 std::vector<uint8_t> threeInstruments() {
     return makeBank({{"PIANO1", 0}, {"BASS1", 0}, {"SNARE1", 7}});
@@ -59,28 +59,28 @@ INSTANTIATE_TEST_SUITE_P(
         BankCase{"a byte too long", [](auto& b) { b.resize(8097, 0); }, 8096u, "8,096"},
         BankCase{"header cut short", [](auto& b) { b.resize(20); }, 20u, "header"},
         BankCase{"name list elsewhere", [](auto& b) { b[12] = 30; }, 12u, "offset 28"},
-        BankCase{"no records", [](auto& b) { putU16(b, 10, 0); }, 10u, "no name"},
+        BankCase{"no records", [](auto& b) { patch16(b, 10, 0); }, 10u, "no name"},
         BankCase{"records not right after names", [](auto& b) { b[16] = 66; }, 16u, "follow"},
         BankCase{"last record cut short", [](auto& b) { b.pop_back(); }, 153u, "ends before"},
         BankCase{"header counts more records than stored",
                  [](auto& b) {
-                     putU16(b, 10, 4);
+                     patch16(b, 10, 4);
                      b[16] = 28 + 48;
                  },
                  154u, "ends before"},
-        BankCase{"second name's index has low byte 0", [](auto& b) { putU16(b, 40, 0x100); }, 40u,
+        BankCase{"second name's index has low byte 0", [](auto& b) { patch16(b, 40, 0x100); }, 40u,
                  "low byte of 0"},
-        BankCase{"third name's index is 0", [](auto& b) { putU16(b, 52, 0); }, 52u,
+        BankCase{"third name's index is 0", [](auto& b) { patch16(b, 52, 0); }, 52u,
                  "low byte of 0"},
-        BankCase{"first name may point anywhere valid", [](auto& b) { putU16(b, 28, 2); },
+        BankCase{"first name may point anywhere valid", [](auto& b) { patch16(b, 28, 2); },
                  std::nullopt},
         BankCase{"first record marked percussive", [](auto& b) { b[64] = 1; }, 64u,
                  "percussive flag"},
         BankCase{"later record marked percussive is fine", [](auto& b) { b[94] = 1; },
                  std::nullopt},
-        BankCase{"name points past the records", [](auto& b) { putU16(b, 40, 3); }, 40u,
+        BankCase{"name points past the records", [](auto& b) { patch16(b, 40, 3); }, 40u,
                  "points to record 3"},
-        BankCase{"index with a high byte", [](auto& b) { putU16(b, 40, 0x101); }, 40u,
+        BankCase{"index with a high byte", [](auto& b) { patch16(b, 40, 0x101); }, 40u,
                  "points to record 257"}),
     [](const auto& info) {
         std::string name = info.param.what;
@@ -114,7 +114,7 @@ TEST(BankCheck, LargestBankThatFitsIsAccepted) {
 
 TEST(BankCheck, MessageNamesTheOffsetAndRule) {
     auto bank = threeInstruments();
-    putU16(bank, 52, 0);
+    patch16(bank, 52, 0);
     const auto problem = pack::checkBank(bank);
     ASSERT_TRUE(problem);
     EXPECT_EQ(problem->message().rfind("blockBank at offset 0x0034: ", 0), 0u)
@@ -130,7 +130,7 @@ TEST(BankReader, StopsWhereTheShowStops) {
     EXPECT_EQ(walk.names[1].slot, 1);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(walk.names[1].name.data())), "BASS1");
 
-    putU16(bank, 52, 0x200);  // third name's low byte 0: the list ends there
+    patch16(bank, 52, 0x200);  // third name's low byte 0: the list ends there
     walk = pack::walkBankNames(bank);
     EXPECT_EQ(walk.names.size(), 2u);
     EXPECT_EQ(walk.listEnd, 53u);

@@ -12,7 +12,7 @@
 
 namespace {
 
-using fixtures::putU16;
+using fixtures::patch16;
 using fixtures::SongPlan;
 
 std::vector<uint8_t> bank() {
@@ -90,19 +90,19 @@ INSTANTIATE_TEST_SUITE_P(
         SongCase{"mode byte 2", nullptr, [](Bytes& b, const Offsets&) { b[53] = 2; }, 0,
                  "mode byte"},
         SongCase{"tempo count runs away", nullptr,
-                 [](Bytes& b, const Offsets& o) { putU16(b, o.tempoCount, 9000); }, 0,
+                 [](Bytes& b, const Offsets& o) { patch16(b, o.tempoCount, 9000); }, 0,
                  "tempo events"},
         SongCase{"instrument count runs away", nullptr,
-                 [](Bytes& b, const Offsets& o) { putU16(b, o.instrumentCount[10], 4000); }, 11,
+                 [](Bytes& b, const Offsets& o) { patch16(b, o.instrumentCount[10], 4000); }, 11,
                  "instrument events"},
         SongCase{"negative instrument count", nullptr,
-                 [](Bytes& b, const Offsets& o) { putU16(b, o.instrumentCount[4], 0xFFFF); }, 5,
+                 [](Bytes& b, const Offsets& o) { patch16(b, o.instrumentCount[4], 0xFFFF); }, 5,
                  "negative"},
         SongCase{"volume count runs away", nullptr,
-                 [](Bytes& b, const Offsets& o) { putU16(b, o.volumeCount[10], 100); }, 11,
+                 [](Bytes& b, const Offsets& o) { patch16(b, o.volumeCount[10], 100); }, 11,
                  "volume"},
         SongCase{"pitch count runs away", nullptr,
-                 [](Bytes& b, const Offsets& o) { putU16(b, o.pitchCount[10], 0x8000); }, 11,
+                 [](Bytes& b, const Offsets& o) { patch16(b, o.pitchCount[10], 0x8000); }, 11,
                  "pitch"},
         SongCase{"note events cut off by the end of the song", nullptr,
                  [](Bytes& b, const Offsets& o) { b.resize(o.noteLength[7] + 2 + 4 + 2); }, 8,

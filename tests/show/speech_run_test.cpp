@@ -2,10 +2,13 @@
 // the final wait on the last clip or a key, and the show without a Sound Blaster.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "assets/default_pack.h"
 #include "frontends/show_run.h"
+#include "pack/voc.h"
 #include "support/voice_file.h"
 #include "voice/voice.h"
 #include "vpc/dos/time_of_day.h"
@@ -43,6 +46,9 @@ pack::ShowPack speechPack() {
 class ClipAtTextMode : public vpc::TraceLog {
   public:
     bool enabled = true;
+    // The channel is masked as the clip starts: the card waits for bytes that never come, as
+    // one does whose transfers stop half-way, and never reports the clip's end.
+    bool stall = false;
     void event(Time t, const char* ev, std::initializer_list<Field> fields) override {
         TraceLog::event(t, ev, fields);
         if (!enabled || started_ || std::strcmp(ev, "video_mode") != 0) return;
@@ -50,6 +56,7 @@ class ClipAtTextMode : public vpc::TraceLog {
             if (std::strcmp(f.name, "mode") == 0 && f.number == 3) {
                 started_ = true;
                 voice::playVoiceClip(voice::voiceClip3);
+                if (stall) pc::portOut(0x0A, 0x04 | vpc::SoundBlaster::kDmaChannel);
             }
         }
     }
@@ -71,25 +78,37 @@ struct SpeechRun {
         return e.size();
     }
     Time at(size_t i) const { return trace.events().at(i).t; }
+    Time end = 0;  // when the program ended
 };
 
-std::unique_ptr<SpeechRun> run(bool card, bool clip, std::vector<Time> keys = {}) {
+struct Card {
+    bool fitted = true;
+    int dma = vpc::SoundBlaster::kDmaChannel;
+    bool stall = false;
+};
+
+std::unique_ptr<SpeechRun> run(Card card, bool clip, std::vector<Time> keys = {}) {
     static const pack::ShowPack pack = speechPack();
     auto r = std::make_unique<SpeechRun>();
     r->trace.enabled = clip;
+    r->trace.stall = card.stall;
     frontends::RunOptions options;
     options.startTicks = vpc::ticksForTimeOfDay(*vpc::parseTimeOfDay("12:00:00.30"));
     options.trace = &r->trace;
     options.timeLimit = vpc::fromSeconds(600);
-    options.soundBlaster = card;
+    options.soundBlaster = card.fitted;
+    options.soundBlasterDma = card.dma;
     options.keys = keys;
-    options.afterRun = [&r](vpc::Machine& m) { r->keyLeft = m.keyboard().waiting(); };
+    options.afterRun = [&r](vpc::Machine& m) {
+        r->keyLeft = m.keyboard().waiting();
+        r->end = m.now();
+    };
     r->out = frontends::runShowOnce(pack, options);
     return r;
 }
 
 TEST(SpeechRun, TheFinalWaitLastsUntilTheLastClipEnds) {
-    const auto r = run(true, true);
+    const auto r = run(Card{}, true);
     ASSERT_EQ(r->out.result.end, vpc::RunResult::End::exited);
     EXPECT_EQ(r->out.result.returnCode, 0);
     const size_t mode3 = r->find("video_mode", 0, "mode", 3);
@@ -104,11 +123,66 @@ TEST(SpeechRun, TheFinalWaitLastsUntilTheLastClipEnds) {
     EXPECT_FALSE(r->keyLeft);
 }
 
+// The longest clip of the speech pack, from its samples and time constant.
+double longestClip_s() {
+    const pack::ShowPack pack = speechPack();
+    double longest = 0;
+    for (uint16_t at : pack.stored.layout.clips) {
+        pack::VoiceFileInfo info;
+        EXPECT_FALSE(pack::checkVoiceFile(pack.blocks[assets::blockVoices], at, &info));
+        longest = std::max(longest, info.sampleCount * (256.0 - info.timeConstant) / 1e6);
+    }
+    return longest;
+}
+
+// A card that stops taking bytes half-way through a clip never reports its end: the final wait
+// still ends, once the longest clip would have played out, with a margin of about a second.
+TEST(SpeechRun, TheFinalWaitEndsAfterTheLongestClipWhenTheClipNeverEnds) {
+    const auto r = run(Card{true, vpc::SoundBlaster::kDmaChannel, true}, true);
+    ASSERT_EQ(r->out.result.end, vpc::RunResult::End::exited);
+    EXPECT_EQ(r->out.result.returnCode, 0);
+    const size_t mode3 = r->find("video_mode", 0, "mode", 3);
+    const size_t terminate = r->find("driver_call", mode3, "fn", 9);
+    ASSERT_LT(terminate, r->trace.events().size());
+    EXPECT_EQ(r->find("sb_end", mode3), r->trace.events().size());  // the clip never ended
+    const double waited = vpc::toSeconds(r->at(terminate) - r->at(mode3));
+    EXPECT_GT(waited, longestClip_s());
+    EXPECT_LT(waited, longestClip_s() + 1.2);
+    const auto& stored = assets::defaultPack().stored.exitScreen;
+    EXPECT_TRUE(std::equal(r->out.textScreen.begin(), r->out.textScreen.end(), stored));
+}
+
+// A card jumpered to DMA channel 3 or 0: its transfers never end, so the driver refuses it at
+// start-up and the show runs without speech to its exit screen, no later than with a working
+// card.
+TEST(SpeechRun, OnACardOfAnotherDmaChannelTheShowEndsWithoutSpeech) {
+    const auto working = run(Card{}, true);
+    for (int dma : {3, 0}) {
+        SCOPED_TRACE("DMA " + std::to_string(dma));
+        const auto r = run(Card{true, dma}, true);
+        ASSERT_EQ(r->out.result.end, vpc::RunResult::End::exited);
+        EXPECT_EQ(r->out.result.returnCode, 0);
+        const auto& stored = assets::defaultPack().stored.exitScreen;
+        EXPECT_TRUE(std::equal(r->out.textScreen.begin(), r->out.textScreen.end(), stored));
+        EXPECT_EQ(r->out.videoMode, 3);
+        // No clip was handed to the card: at most the start-up transfer that never ended.
+        int outputs = 0;
+        for (const auto& e : r->trace.events()) outputs += e.ev == "sb_output";
+        EXPECT_LE(outputs, 1);
+        EXPECT_EQ(r->find("sb_end"), r->trace.events().size());
+        const size_t mode3 = r->find("video_mode", 0, "mode", 3);
+        const size_t terminate = r->find("driver_call", mode3, "fn", 9);
+        ASSERT_LT(terminate, r->trace.events().size());
+        EXPECT_LT(r->at(terminate) - r->at(mode3), vpc::fromMicroseconds(15000));
+        EXPECT_LE(r->end, working->end);
+    }
+}
+
 TEST(SpeechRun, AKeyEndsTheFinalWaitAndIsConsumed) {
-    const auto quiet = run(true, true);
+    const auto quiet = run(Card{}, true);
     const Time mode3 = quiet->at(quiet->find("video_mode", 0, "mode", 3));
     const Time key = mode3 + vpc::fromSeconds(0.2);
-    const auto r = run(true, true, {key});
+    const auto r = run(Card{}, true, {key});
     EXPECT_EQ(r->out.result.returnCode, 0);
     const size_t press = r->find("key_press");
     ASSERT_LT(press, r->trace.events().size());
@@ -125,7 +199,7 @@ TEST(SpeechRun, AKeyEndsTheFinalWaitAndIsConsumed) {
 TEST(SpeechRun, WithoutTheCardTheShowRunsToItsEndAndTheFinalWaitEndsAtOnce) {
     for (bool clip : {false, true}) {
         SCOPED_TRACE(clip ? "a clip started" : "no clip");
-        const auto r = run(false, clip);
+        const auto r = run(Card{false}, clip);
         ASSERT_EQ(r->out.result.end, vpc::RunResult::End::exited);
         EXPECT_EQ(r->out.result.returnCode, 0);
         const size_t mode3 = r->find("video_mode", 0, "mode", 3);
@@ -147,7 +221,7 @@ TEST(SpeechRun, WithoutTheCardTheShowRunsToItsEndAndTheFinalWaitEndsAtOnce) {
 }
 
 TEST(SpeechRun, WithTheCardAndNoClipTheWaitEndsAtOnce) {
-    const auto r = run(true, false);
+    const auto r = run(Card{}, false);
     EXPECT_EQ(r->out.result.returnCode, 0);
     const size_t reset = r->find("sb_reset");
     const size_t mode13 = r->find("video_mode", 0, "mode", 0x13);
@@ -156,7 +230,7 @@ TEST(SpeechRun, WithTheCardAndNoClipTheWaitEndsAtOnce) {
     const size_t terminate = r->find("driver_call", mode3, "fn", 9);
     ASSERT_LT(terminate, r->trace.events().size());
     // As long as without the card: the wait ends at its first look.
-    const auto none = run(false, false);
+    const auto none = run(Card{false}, false);
     const size_t noneMode3 = none->find("video_mode", 0, "mode", 3);
     const size_t noneTerminate = none->find("driver_call", noneMode3, "fn", 9);
     EXPECT_EQ(r->at(terminate) - r->at(mode3), none->at(noneTerminate) - none->at(noneMode3));
@@ -168,7 +242,7 @@ TEST(SpeechRun, WithTheCardAndNoClipTheWaitEndsAtOnce) {
 namespace {
 
 TEST(SpeechRun, FourteenClipStartsEachPlayedFromItsFirstBlock) {
-    const auto r = run(true, false);
+    const auto r = run(Card{}, false);
     static const pack::ShowPack pack = speechPack();
     const auto& clips = pack.stored.layout.clips;
     std::vector<int> started;

@@ -1,110 +1,220 @@
 #include "support/music_fixtures.h"
 
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-
 #include <unistd.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <ostream>
+#include <stdexcept>
+
 namespace fixtures {
-
-void putU16(std::vector<uint8_t>& bytes, size_t offset, uint16_t value) {
-    bytes[offset] = static_cast<uint8_t>(value & 0xFF);
-    bytes[offset + 1] = static_cast<uint8_t>(value >> 8);
-}
-
-uint16_t getU16(const std::vector<uint8_t>& bytes, size_t offset) {
-    return static_cast<uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
-}
-
 namespace {
 
-void appendU16(std::vector<uint8_t>& out, uint16_t v) {
-    out.push_back(static_cast<uint8_t>(v & 0xFF));
-    out.push_back(static_cast<uint8_t>(v >> 8));
+void putName(std::vector<uint8_t>& out, const std::string& name, size_t size) {
+    if (name.size() > size) throw std::invalid_argument("name too long: " + name);
+    for (size_t i = 0; i < size; ++i) out.push_back(i < name.size() ? uint8_t(name[i]) : 0);
 }
 
-void appendU32(std::vector<uint8_t>& out, uint32_t v) {
-    appendU16(out, static_cast<uint16_t>(v & 0xFFFF));
-    appendU16(out, static_cast<uint16_t>(v >> 16));
-}
-
-void appendText(std::vector<uint8_t>& out, const std::string& text, size_t width) {
-    for (size_t i = 0; i < width; ++i) out.push_back(i < text.size() ? text[i] : 0);
-}
-
-void appendFloatEvents(std::vector<uint8_t>& out, uint16_t count) {
-    appendU16(out, count);
-    for (uint16_t i = 0; i < count; ++i) {
-        appendU16(out, static_cast<uint16_t>(i * 4));
-        appendU32(out, 0x3F800000);  // 1.0f
-    }
+void putOperator(Record& r, size_t at, const Operator& op) {
+    const uint8_t bytes[13] = {op.keyScaleLevel, op.multiplier, op.feedback,  op.attackRate,
+                               op.sustainLevel,  op.sustaining, op.decayRate, op.releaseRate,
+                               op.totalLevel,    op.tremolo,    op.vibrato,   op.keyScaleRate,
+                               op.connection};
+    for (size_t i = 0; i < 13; ++i) r[at + i] = bytes[i];
 }
 
 }  // namespace
 
-std::vector<uint8_t> makeBank(const std::vector<BankInstrument>& instruments) {
-    const uint16_t n = static_cast<uint16_t>(instruments.size());
-    std::vector<uint8_t> out = {1, 0};
-    appendText(out, "ADLIB-", 6);
-    appendU16(out, n);
-    appendU16(out, n);
-    appendU32(out, 28);
-    appendU32(out, 28 + 12u * n);
-    appendText(out, "", 8);
-    for (uint16_t i = 0; i < n; ++i) {
-        appendU16(out, i);
-        out.push_back(1);
-        appendText(out, instruments[i].name, 9);
+Record recordBytes(const Instrument& instrument) {
+    Record r{};
+    r[0] = instrument.percussive;
+    r[1] = instrument.percussionVoice;
+    putOperator(r, 2, instrument.modulator);
+    putOperator(r, 15, instrument.carrier);
+    r[28] = instrument.modulatorWave;
+    r[29] = instrument.carrierWave;
+    return r;
+}
+
+Record patternRecord(uint8_t seed) {
+    Record r{};
+    for (size_t k = 0; k < r.size(); ++k) r[k] = uint8_t(seed + k);
+    return r;
+}
+
+std::vector<uint8_t> makeBank(const std::vector<NameRecord>& names,
+                              const std::vector<Record>& records) {
+    std::vector<uint8_t> out;
+    out.push_back(1);  // version 1.0
+    out.push_back(0);
+    for (char c : std::string("ADLIB-")) out.push_back(uint8_t(c));
+    put16(out, uint16_t(names.size()));
+    put16(out, uint16_t(names.size()));
+    put32(out, 28);
+    put32(out, uint32_t(28 + 12 * names.size()));
+    out.resize(28, 0);
+    for (const NameRecord& n : names) {
+        put16(out, n.index);
+        out.push_back(n.inUse);
+        putName(out, n.name, 9);
     }
-    for (uint16_t i = 0; i < n; ++i) {
-        const uint8_t pv = instruments[i].percussionVoice;
-        out.push_back(pv != 0 ? 1 : 0);
-        out.push_back(pv);
-        for (int b = 2; b < 30; ++b) out.push_back(static_cast<uint8_t>(i + 1));
-    }
+    for (const Record& r : records) out.insert(out.end(), r.begin(), r.end());
     return out;
 }
 
-std::vector<uint8_t> makeSong(const SongPlan& plan) {
-    std::vector<uint8_t> out;
-    appendU16(out, 0);
-    appendU16(out, 4);
-    appendText(out, "\\roll\\default", 40);
-    appendU16(out, 8);
-    appendU16(out, 4);
-    appendU16(out, 48);
-    appendU16(out, 56);
-    out.push_back(0);
-    out.push_back(plan.mode);
-    appendText(out, "", 128);
-    appendText(out, "Tempo", 15);
-    appendU32(out, 0x43088000);  // 136.5f
-    appendFloatEvents(out, plan.tempoEvents);
-    for (int v = 0; v < 11; ++v) {
-        const SongVoicePlan& voice = plan.voices[v];
-        appendText(out, "Notes " + std::to_string(v), 15);
-        int32_t sum = 0;
-        for (auto [note, duration] : voice.notes) sum += duration;
-        appendU16(out, static_cast<uint16_t>(voice.explicitLength ? voice.length : sum));
-        for (auto [note, duration] : voice.notes) {
-            appendU16(out, note);
-            appendU16(out, duration);
-        }
-        appendText(out, "Timbre " + std::to_string(v), 15);
-        appendU16(out, static_cast<uint16_t>(voice.instruments.size()));
-        for (const auto& [time, name] : voice.instruments) {
-            appendU16(out, time);
-            appendText(out, name, 9);
-            out.push_back(0);
-            appendU16(out, 0);
-        }
-        appendText(out, "Volume " + std::to_string(v), 15);
-        appendFloatEvents(out, voice.volumeEvents);
-        appendText(out, "Pitch " + std::to_string(v), 15);
-        appendFloatEvents(out, voice.pitchEvents);
+std::vector<uint8_t> makePatternBank(int count) {
+    std::vector<NameRecord> names;
+    std::vector<Record> records;
+    for (int i = 0; i < count; ++i) {
+        names.push_back({"INS" + std::to_string(i), uint16_t(i)});
+        Record r = patternRecord(uint8_t(10 * i));
+        r[0] = 0;  // the percussive flag of the first record ends the name list
+        records.push_back(r);
     }
-    return out;
+    return makeBank(names, records);
+}
+
+std::vector<uint8_t> padded(std::vector<uint8_t> bank, size_t size) {
+    if (bank.size() > size) throw std::invalid_argument("bank larger than its padding");
+    bank.resize(size, 0);
+    return bank;
+}
+
+Track track(std::vector<Note> notes, std::vector<InstrumentChange> instruments) {
+    Track t;
+    t.notes = std::move(notes);
+    t.instruments = std::move(instruments);
+    return t;
+}
+
+Track instrumentsOnly(std::vector<InstrumentChange> instruments) {
+    return track({}, std::move(instruments));
+}
+
+Song makeSong(uint8_t mode, const std::vector<Track>& voices, uint16_t tempoEvents,
+              uint8_t filler) {
+    if (voices.size() > 11) throw std::invalid_argument("more than 11 voices");
+    Song song;
+    std::vector<uint8_t>& out = song.bytes;
+    put16(out, 0);  // version 0.4
+    put16(out, 4);
+    putName(out, "\\roll\\default", 40);
+    put16(out, 8);   // ticks per beat
+    put16(out, 4);   // beats per measure
+    put16(out, 72);  // editor scales
+    put16(out, 70);
+    out.push_back(0);
+    out.push_back(mode);  // offset 53
+    out.resize(182, filler);
+    putName(out, "Tempo", 15);
+    put32(out, 0x43340000);  // 180.0
+    put16(out, tempoEvents);
+    for (uint16_t i = 0; i < tempoEvents; ++i) {
+        put16(out, uint16_t(i * 8));
+        put32(out, 0x3F800000u + filler);
+    }
+    for (size_t v = 0; v < 11; ++v) {
+        const Track track = v < voices.size() ? voices[v] : Track{};
+        VoiceLayout& at = song.voices[v];
+        out.resize(out.size() + 15, track.filler);  // note track name
+        at.lengthField = uint16_t(out.size());
+        int total = 0;
+        for (const Note& n : track.notes) total += n.duration;
+        put16(out, uint16_t(track.length.value_or(int16_t(total))));
+        at.firstNote = uint16_t(out.size());
+        for (const Note& n : track.notes) {
+            put16(out, n.note);
+            put16(out, n.duration);
+        }
+        out.resize(out.size() + 15, track.filler);  // instrument track name
+        at.countField = uint16_t(out.size());
+        put16(out, uint16_t(track.instruments.size()));
+        at.firstInstrument = uint16_t(out.size());
+        for (const InstrumentChange& c : track.instruments) {
+            put16(out, c.time);
+            putName(out, c.name, 9);
+            out.push_back(0);  // filler
+            put16(out, 0);     // the editor's instrument number
+        }
+        out.resize(out.size() + 15, track.filler);  // volume track name
+        put16(out, track.volumeEvents);
+        for (uint16_t i = 0; i < track.volumeEvents; ++i) {
+            put16(out, uint16_t(i));
+            put32(out, 0x3F000000u + track.filler);
+        }
+        out.resize(out.size() + 15, track.filler);  // pitch track name
+        put16(out, track.pitchEvents);
+        for (uint16_t i = 0; i < track.pitchEvents; ++i) {
+            put16(out, uint16_t(i));
+            put32(out, 0x3F800000u + track.filler);
+        }
+    }
+    song.end = uint16_t(out.size());
+    return song;
+}
+
+std::ostream& operator<<(std::ostream& out, const RegWrite& w) {
+    char text[32];
+    std::snprintf(text, sizeof text, "[%02X]<-%02X", w.reg, w.value);
+    return out << text;
+}
+
+std::vector<RegWrite> oplWrites(const vpc::TraceLog& trace, size_t from, size_t end) {
+    std::vector<RegWrite> writes;
+    const auto& events = trace.events();
+    int address = -1;
+    for (size_t i = from; i < events.size() && i < end; ++i) {
+        const auto& e = events[i];
+        if (e.ev != "port_out") continue;
+        const int64_t port = e.num("port");
+        if (port == 0x388) address = int(e.num("value"));
+        if (port == 0x389) {
+            if (address < 0) throw std::logic_error("data write without an address");
+            writes.push_back({address, int(e.num("value"))});
+            address = -1;
+        }
+    }
+    return writes;
+}
+
+std::array<int, 256> registerImage(const std::vector<RegWrite>& writes) {
+    std::array<int, 256> image;
+    image.fill(-1);
+    for (const RegWrite& w : writes) image[size_t(w.reg)] = w.value;
+    return image;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Plans
+
+std::vector<uint8_t> makeBank(const std::vector<BankInstrument>& instruments) {
+    std::vector<NameRecord> names;
+    std::vector<Record> records;
+    for (size_t i = 0; i < instruments.size(); ++i) {
+        names.push_back({instruments[i].name.substr(0, 9), uint16_t(i)});
+        Record r;
+        r.fill(uint8_t(i + 1));
+        r[0] = instruments[i].percussionVoice != 0 ? 1 : 0;
+        r[1] = instruments[i].percussionVoice;
+        records.push_back(r);
+    }
+    return makeBank(names, records);
+}
+
+std::vector<uint8_t> makeSong(const SongPlan& plan) {
+    std::vector<Track> voices;
+    for (const SongVoicePlan& v : plan.voices) {
+        Track t;
+        for (auto [note, duration] : v.notes) t.notes.push_back({note, duration});
+        if (v.explicitLength) t.length = v.length;
+        for (const auto& [time, name] : v.instruments) {
+            t.instruments.push_back({time, name.substr(0, 9)});
+        }
+        t.volumeEvents = v.volumeEvents;
+        t.pitchEvents = v.pitchEvents;
+        voices.push_back(std::move(t));
+    }
+    return makeSong(plan.mode, voices, plan.tempoEvents).bytes;
 }
 
 SongOffsets songOffsets(const SongPlan& plan) {
@@ -127,29 +237,9 @@ SongOffsets songOffsets(const SongPlan& plan) {
     return o;
 }
 
-namespace {
-
-// One folder per test process, removed when the process ends.
-struct TempFolder {
-    std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                 ("dialtone_music_tests_" + std::to_string(::getpid()));
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-};
-
-}  // namespace
-
 std::string writeTempFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-    static TempFolder folder;
-    const auto& dir = folder.path;
-    std::filesystem::create_directories(dir);
-    const auto path = dir / name;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    return path.string();
+    static const TempDir folder("dialtone_music_tests");
+    return folder.write(name, bytes).string();
 }
 
 std::string writeTempFile(const std::string& name, const std::string& text) {

@@ -2,15 +2,14 @@
 
 #include <cstring>
 
+#include "support/byte_writer.h"
+
 namespace testpack {
 namespace {
 
 using namespace assets;
 
-void put16(std::vector<uint8_t>& v, uint16_t x) {
-    v.push_back(static_cast<uint8_t>(x));
-    v.push_back(static_cast<uint8_t>(x >> 8));
-}
+using fixtures::put16;
 
 // Appends the picture to the block and returns its offset.
 uint16_t append(std::vector<uint8_t>& block, const pack::Bitmap& b) {

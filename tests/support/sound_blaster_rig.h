@@ -13,7 +13,8 @@ namespace testing_support {
 struct SoundBlasterRig {
     ProgramHarness harness;
     bool card = true;
-    int irq = vpc::SoundBlaster::kIrq;  // the card's jumper
+    int irq = vpc::SoundBlaster::kIrq;  // the card's jumpers
+    int dmaChannel = vpc::SoundBlaster::kDmaChannel;
     vpc::DmaController* dma = nullptr;  // the board's, during and after a run
     vpc::SoundBlaster* sb = nullptr;    // null without a card
     CollectAudio audio;
@@ -28,6 +29,7 @@ struct SoundBlasterRig {
     ProgramRun run(const std::function<void(vpc::Machine&)>& body) {
         harness.board.soundBlaster = card;
         harness.board.soundBlasterIrq = irq;
+        harness.board.soundBlasterDma = dmaChannel;
         return harness.run(body);
     }
     const std::vector<vpc::TraceLog::Event>& events() { return harness.trace.events(); }

@@ -11,7 +11,7 @@
 
 #include "import_error.h"
 #include "importers/screen_import.h"
-#include "tools/scratch_dir.h"
+#include "support/scratch_dir.h"
 
 namespace packtool {
 namespace {

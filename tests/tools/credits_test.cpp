@@ -9,9 +9,9 @@
 #include "importers/screen_import.h"
 #include "pack/pack_file.h"
 #include "pack_commands.h"
-#include "scratch_dir.h"
 #include "support/built_programs.h"
 #include "support/pack_fixture.h"
+#include "support/scratch_dir.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "mz_header.h"
 #include "pack/pack_file.h"
 #include "pack_commands.h"
-#include "scratch_dir.h"
 #include "support/pack_fixture.h"
+#include "support/scratch_dir.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "frontends/pack_file_load.h"
 #include "frontends/show_run.h"
 #include "pack_commands.h"
-#include "scratch_dir.h"
 #include "support/built_programs.h"
+#include "support/scratch_dir.h"
 #include "vpc/dos/time_of_day.h"
 
 namespace {

@@ -61,12 +61,12 @@ Voice readVoice(const std::vector<uint8_t>& song, int voice) {
     v.length = t.noteTrackTicks;
     for (size_t i = 0; i < t.noteEventCount; ++i) {
         const size_t at = t.firstNoteEvent + 4 * i;
-        v.notes.push_back({fixtures::getU16(song, at), fixtures::getU16(song, at + 2)});
+        v.notes.push_back({fixtures::get16(song, at), fixtures::get16(song, at + 2)});
     }
     for (int i = 0; i < t.instrumentEventCount; ++i) {
         const size_t at = t.firstInstrumentEvent + 14 * i;
-        v.timbres.push_back({fixtures::getU16(song, at),
-                             std::string(reinterpret_cast<const char*>(&song[at + 2]))});
+        v.timbres.push_back(
+            {fixtures::get16(song, at), std::string(reinterpret_cast<const char*>(&song[at + 2]))});
     }
     return v;
 }
@@ -100,12 +100,12 @@ TEST(InstrumentList, CompilesToTheBankLayout) {
     EXPECT_EQ(bank[0], 1);  // version 1.0
     EXPECT_EQ(bank[1], 0);
     EXPECT_EQ(std::string(bank.begin() + 2, bank.begin() + 8), "ADLIB-");
-    EXPECT_EQ(fixtures::getU16(bank, 8), 2);
-    EXPECT_EQ(fixtures::getU16(bank, 10), 2);
-    EXPECT_EQ(fixtures::getU16(bank, 16), 28 + 24);
+    EXPECT_EQ(fixtures::get16(bank, 8), 2);
+    EXPECT_EQ(fixtures::get16(bank, 10), 2);
+    EXPECT_EQ(fixtures::get16(bank, 16), 28 + 24);
     // Names upper-cased, in list order, pointing at their records.
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bank[31])), "KEYS1");
-    EXPECT_EQ(fixtures::getU16(bank, 40), 1);
+    EXPECT_EQ(fixtures::get16(bank, 40), 1);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bank[43])), "HAT");
     const size_t keys = 52, hat = 82;
     EXPECT_EQ(bank[keys + 0], 0);  // melodic
@@ -222,10 +222,10 @@ voice 1 { inst PIANO1 C4/4 D#4/8 r/8 E4:3 ~:2 Bb3/8. len /16 A4 . G4 r r r:27 | 
     EXPECT_EQ(v.length, 64 + 32);
     EXPECT_EQ(v.timbres, (std::vector<Timbre>{{0, "PIANO1"}}));
     EXPECT_EQ(readVoice(song, 2).notes.size(), 0u);
-    EXPECT_EQ(song[53], 0);                    // percussion mode by default
-    EXPECT_EQ(fixtures::getU16(song, 44), 8);  // ticks per beat
-    EXPECT_EQ(fixtures::getU16(song, 46), 4);
-    EXPECT_EQ(fixtures::getU16(song, 2), 4);  // version 0.4
+    EXPECT_EQ(song[53], 0);                   // percussion mode by default
+    EXPECT_EQ(fixtures::get16(song, 44), 8);  // ticks per beat
+    EXPECT_EQ(fixtures::get16(song, 46), 4);
+    EXPECT_EQ(fixtures::get16(song, 2), 4);  // version 0.4
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&song[4])), "\\roll\\default");
 }
 
@@ -234,8 +234,8 @@ TEST(Score, HeaderSettingsReachTheSong) {
         "mode melodic\nticks-per-beat 12\nbeats-per-bar 3\n"
         "voice 9 { inst PIANO1 C4/4 C4/8 C4/8 C4/4 | C4/4. C4/4. | }");
     EXPECT_EQ(song[53], 1);
-    EXPECT_EQ(fixtures::getU16(song, 44), 12);
-    EXPECT_EQ(fixtures::getU16(song, 46), 3);
+    EXPECT_EQ(fixtures::get16(song, 44), 12);
+    EXPECT_EQ(fixtures::get16(song, 46), 3);
     EXPECT_EQ(readVoice(song, 9).notes,
               (std::vector<Note>{{60, 12}, {60, 6}, {60, 6}, {60, 12}, {60, 18}, {60, 18}}));
 }
@@ -373,7 +373,7 @@ TEST(DefaultMusic, CompilesAndPassesBothChecks) {
     EXPECT_EQ(song[53], 0);  // percussion mode
     for (const char* name : {"PIANO1", "BASS1", "SNARE1", "HIHAT1", "CYMBAL1", "BDRUM1"}) {
         bool found = false;
-        for (size_t at = 28 + 3; at < 28 + 12u * fixtures::getU16(bank, 10); at += 12) {
+        for (size_t at = 28 + 3; at < 28 + 12u * fixtures::get16(bank, 10); at += 12) {
             found |= std::string(reinterpret_cast<const char*>(&bank[at])) == name;
         }
         EXPECT_TRUE(found) << name;

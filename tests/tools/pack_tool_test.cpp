@@ -12,6 +12,7 @@
 
 #include "contact_sheet.h"
 #include "import_error.h"
+#include "importers/read_bytes.h"
 #include "manifest.h"
 #include "pack/pack_check.h"
 #include "pack/pack_file.h"
@@ -48,7 +49,7 @@ void writeFile(const fs::path& file, const std::vector<uint8_t>& bytes) {
 }
 
 std::vector<uint8_t> fileBytes(const fs::path& file) {
-    return readWholeFile(file, 1u << 30, "a test file");
+    return readBytes(file, 1u << 30, "a test file");
 }
 
 Importers testImporters() {
@@ -192,7 +193,7 @@ TEST(PackTool, UserErrorsNameTheFileAndTheProblem) {
          {"anim_07_left.png", "not a PNG file"}},
         {"cut PNG",
          [](const fs::path& src) {
-             auto bytes = readWholeFile(src / "pictures/strip_a_2.png", 1u << 30, "a test file");
+             auto bytes = readBytes(src / "pictures/strip_a_2.png", 1u << 30, "a test file");
              bytes.resize(bytes.size() / 2);
              writeFile(src / "pictures/strip_a_2.png", bytes);
          },
@@ -223,7 +224,7 @@ TEST(PackTool, UserErrorsNameTheFileAndTheProblem) {
          {"manifest.toml", "extra: unknown key"}},
         {"manifest list too short",
          [](const fs::path& src) {
-             auto text = readWholeFile(src / "manifest.toml", 1u << 30, "a test file");
+             auto text = readBytes(src / "manifest.toml", 1u << 30, "a test file");
              std::string s(text.begin(), text.end());
              const auto at = s.find("  \"pictures/talker_13.png\",\n");
              ASSERT_NE(at, std::string::npos);
@@ -552,7 +553,7 @@ std::vector<uint32_t> shownColours(const pack::Bitmap& b, const uint8_t* palette
 
 TEST(PackTool, ADerivedPaletteKeepsEveryPicturesColours) {
     const fs::path src = sourceFolder("derive");
-    auto text = readWholeFile(src / "manifest.toml", 1u << 30, "a test file");
+    auto text = readBytes(src / "manifest.toml", 1u << 30, "a test file");
     std::string s(text.begin(), text.end());
     s.replace(s.find("palette = \"palette.gpl\""), std::strlen("palette = \"palette.gpl\""),
               "palette = \"derive\"");
@@ -590,7 +591,7 @@ TEST(PackTool, TransparencyWhereTheScreenMustBeCoveredIsWarnedAbout) {
     const uint8_t* c = &p.stored.masterPalette[16 * 3];
     char key[16];
     std::snprintf(key, sizeof key, "#%02X%02X%02X", to8(c[0]), to8(c[1]), to8(c[2]));
-    auto text = readWholeFile(src / "manifest.toml", 1u << 30, "a test file");
+    auto text = readBytes(src / "manifest.toml", 1u << 30, "a test file");
     std::string s(text.begin(), text.end());
     const std::string from = "  \"pictures/backdrop_left.png\",";
     s.replace(s.find(from), from.size(),
@@ -690,7 +691,7 @@ void noisyFrames(const fs::path& src, std::initializer_list<int> frames) {
 }
 
 void dropAnimBlocks(const fs::path& src) {
-    auto bytes = readWholeFile(src / "manifest.toml", 1u << 30, "a test file");
+    auto bytes = readBytes(src / "manifest.toml", 1u << 30, "a test file");
     std::string s(bytes.begin(), bytes.end());
     for (const char* b : {", block = \"A\"", ", block = \"B\"", ", block = \"C\""}) {
         for (size_t at; (at = s.find(b)) != std::string::npos;) s.erase(at, std::strlen(b));

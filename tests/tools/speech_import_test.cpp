@@ -15,9 +15,9 @@
 #include "pack/pack_file.h"
 #include "pack/voc.h"
 #include "pack_commands.h"
-#include "scratch_dir.h"
 #include "support/built_programs.h"
 #include "support/file_bytes.h"
+#include "support/scratch_dir.h"
 #include "vpc/dos/time_of_day.h"
 
 namespace {

@@ -14,8 +14,9 @@
 #include "import_error.h"
 #include "importers/sound_import.h"
 #include "pack/voc.h"
+#include "support/byte_writer.h"
 #include "support/command_output.h"
-#include "tools/scratch_dir.h"
+#include "support/scratch_dir.h"
 
 namespace packtool {
 namespace {
@@ -23,14 +24,8 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 namespace fs = std::filesystem;
 
-void put16(Bytes& b, uint32_t v) {
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-void put32(Bytes& b, uint32_t v) {
-    put16(b, v & 0xFFFF);
-    put16(b, v >> 16);
-}
+using fixtures::put16;
+using fixtures::put32;
 void tag(Bytes& b, const char* t) {
     for (int i = 0; i < 4; ++i) b.push_back(uint8_t(t[i]));
 }

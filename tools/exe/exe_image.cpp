@@ -18,6 +18,13 @@ uint32_t paragraphs(uint32_t bytes) {
     return (bytes + 15) / 16;
 }
 
+// The load image as DOS sizes it from the header: the file's pages, the last one whole, less the
+// header (two paragraphs, so this stays a whole number of paragraphs).
+uint32_t loadModuleBytes(uint32_t imageBytes) {
+    constexpr uint32_t kPage = 512;
+    return (kHeaderBytes + imageBytes + kPage - 1) / kPage * kPage - kHeaderBytes;
+}
+
 uint32_t word(std::span<const uint8_t> b, int i) {
     const size_t at = size_t(i) * 4;
     return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
@@ -118,7 +125,7 @@ std::vector<uint8_t> writeShowExe(const RealModeProgram& program, const pack::Sh
     }
     layout.imageBytes = uint32_t(image.size());
     layout.frameBufferParagraph = uint16_t(paragraphs(layout.imageBytes));
-    layout.memoryBytes = kPspBytes + (paragraphs(layout.imageBytes) + kShowExtraParagraphs) * 16;
+    layout.memoryBytes = kPspBytes + loadModuleBytes(layout.imageBytes) + kShowExtraParagraphs * 16;
     if (layout.memoryBytes > 640u * 1024) {
         throw ExeError("the show needs " + std::to_string(layout.memoryBytes) +
                        " bytes of conventional memory, more than 640 KiB");

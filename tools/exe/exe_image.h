@@ -43,8 +43,12 @@ struct ExeLayout {
     uint16_t blockParagraph[assets::kBlockCount] = {};  // relative to the load segment
     uint32_t blockBytes[assets::kBlockCount] = {};      // as stored, before the paragraph fill
     uint16_t frameBufferParagraph = 0;
-    uint32_t imageBytes = 0;   // the load image, without the header
-    uint32_t memoryBytes = 0;  // image plus the minimum allocation, as DOS counts it
+    uint32_t imageBytes = 0;  // the load image, without the header
+    // The program's memory block as DOS reckons it before it starts the program: the PSP, the
+    // load image as whole 512-byte pages of the file less the header (a last page that is only
+    // partly used still counts whole), and the minimum allocation. A block one paragraph
+    // smaller is refused.
+    uint32_t memoryBytes = 0;
     bool songTailCarried = false;
 };
 

@@ -15,6 +15,11 @@ constexpr uint64_t kMaxPngFileBytes = 64u << 20;
 constexpr uint64_t kMaxSongFileBytes = 1u << 20;  // blockSong holds 64 KiB: the message says so
 constexpr uint64_t kMaxBankFileBytes = 1u << 20;
 constexpr uint64_t kMaxVoiceFileBytes = 16u << 20;
+constexpr uint64_t kMaxWavFileBytes = 256u << 20;  // far beyond any clip a 64 KiB block can hold
+constexpr uint64_t kMaxMidiFileBytes = 8u << 20;
+constexpr uint64_t kMaxScoreFileBytes = 1u << 20;
+constexpr uint64_t kMaxInstrumentListBytes = 1u << 20;
+constexpr uint64_t kMaxScreenFileBytes = 16u << 20;
 constexpr uint64_t kMaxWebPageFileBytes = 256u << 20;  // the page's script and WebAssembly
 
 }  // namespace packtool

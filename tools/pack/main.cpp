@@ -5,10 +5,9 @@
 #include <cstdio>
 #include <iostream>
 
+#include "command_table.h"
 #include "import_error.h"
 #include "output/stop_signals.h"
-#include "pack_commands.h"
-#include "web_site.h"
 
 int main(int argc, char** argv) {
     CLI::App app{"dialtone-pack: build, check and unpack dialtone show packs"};
@@ -26,56 +25,7 @@ int main(int argc, char** argv) {
         "\n"
         "Errors name the file and the problem; the exit status is then 2.");
     app.require_subcommand(1);
-
-    std::string build_dir, build_out;
-    auto* build = app.add_subcommand("build", "build a pack from DIR/manifest.toml");
-    build->add_option("DIR", build_dir, "the show's source folder (or its manifest file)")
-        ->required();
-    build->add_option("-o,--output", build_out, "the pack file to write")->required();
-
-    std::string check_pack;
-    auto* check = app.add_subcommand("check", "check a pack file: structure and content");
-    check->add_option("PACK", check_pack, "the pack file")->required();
-
-    std::string unpack_pack, unpack_dir;
-    auto* unpack = app.add_subcommand("unpack", "unpack a pack into a folder that rebuilds it");
-    unpack->add_option("PACK", unpack_pack, "the pack file")->required();
-    unpack->add_option("DIR", unpack_dir, "the folder to write (created if missing)")->required();
-
-    std::string exe_pack, exe_out;
-    auto* exe = app.add_subcommand("exe", "write the show as a DOS executable (386 or later)");
-    exe->add_option("PACK", exe_pack, "the pack file")->required();
-    exe->add_option("OUT", exe_out, "the .EXE to write")->required();
-
-    std::string sheet_pack, sheet_out;
-    auto* sheet = app.add_subcommand("contact-sheet", "draw every picture of a pack on one PNG");
-    sheet->add_option("PACK", sheet_pack, "the pack file")->required();
-    sheet->add_option("OUT", sheet_out, "the PNG to write")->required();
-
-    std::string web_pack, web_out, web_page = packtool::defaultWebPageDir().string();
-    packtool::WebOptions web_options;
-    auto* web = app.add_subcommand(
-        "web", "write the show as a web page: a folder of static files to upload as it is");
-    web->add_option("PACK", web_pack, "the pack file")->required();
-    web->add_option("OUT", web_out,
-                    "the folder to write (created if missing), or with --single-file the HTML "
-                    "file")
-        ->required();
-    web->add_flag("--single-file", web_options.singleFile,
-                  "put the page, its machine and the pack into the one HTML file OUT, which also "
-                  "opens from the disk");
-    web->add_option("--page", web_page, "the web build's page folder (default: " + web_page + ")")
-        ->option_text("DIR");
-    web->add_flag("--force", web_options.force,
-                  "replace files in OUT that dialtone-pack web did not write (each is named)");
-    web->add_option("--url", web_options.url,
-                    "the address the folder will have on the web, for link cards' absolute "
-                    "addresses")
-        ->option_text("URL");
-    web->add_option("--allow-pack-from", web_options.packOrigins,
-                    "a site (https://host) whose packs ?pack= may play, besides the page's own; "
-                    "* for any")
-        ->option_text("ORIGIN");
+    const std::vector<packtool::Command> commands = packtool::addCommands(app);
 
     try {
         app.parse(argc, argv);
@@ -86,15 +36,8 @@ int main(int argc, char** argv) {
     // Ctrl+C, SIGTERM or SIGHUP: the file being made is dropped, the status says so.
     output::installStopSignals();
     try {
-        if (*build) return packtool::commandBuild(build_dir, build_out, std::cout, std::cerr);
-        if (*check) return packtool::commandCheck(check_pack, std::cout, std::cerr);
-        if (*exe) return packtool::commandExe(exe_pack, exe_out, std::cout, std::cerr);
-        if (*unpack) return packtool::commandUnpack(unpack_pack, unpack_dir, std::cout, std::cerr);
-        if (*sheet)
-            return packtool::commandContactSheet(sheet_pack, sheet_out, std::cout, std::cerr);
-        if (*web) {
-            web_options.pageDir = web_page;
-            return packtool::commandWeb(web_pack, web_out, web_options, std::cout, std::cerr);
+        for (const auto& [command, run] : commands) {
+            if (*command) return run();
         }
     } catch (const output::Stopped& stop) {
         std::cerr << "dialtone-pack: stopped by a signal; nothing was written\n";

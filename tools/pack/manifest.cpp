@@ -5,6 +5,7 @@
 #include <set>
 
 #include "import_error.h"
+#include "importers/read_bytes.h"
 #include "input_limits.h"
 #include "png_io.h"
 
@@ -132,6 +133,173 @@ std::string pictureText(const PictureSource& p) {
 
 }  // namespace
 
+namespace {
+
+void parseCredits(const Parser& p, const toml::table& root, Manifest& m) {
+    for (auto [key, field] : {std::pair{"title", &m.title}, std::pair{"author", &m.author},
+                              std::pair{"group", &m.group}}) {
+        *field = root.get(key) ? p.string(root.get(key), key) : "";
+        if (field->size() > 255) p.fail(key, "longer than 255 bytes");
+    }
+    const std::string palette = p.string(root.get("palette"), "palette");
+    if (palette != "derive") m.palette = palette;
+    if (root.get("key")) m.key = p.colour(root.get("key"), "key");
+}
+
+void parseMusicAndScreen(const Parser& p, const toml::table& root, Manifest& m) {
+    const toml::table& music = p.table(root, "music", "");
+    p.onlyKeys(music, "music", {"song", "bank"});
+    m.song = p.string(music.get("song"), "music.song");
+    m.bank = p.string(music.get("bank"), "music.bank");
+
+    const toml::table& screen = p.table(root, "screen", "");
+    p.onlyKeys(screen, "screen", {"file", "attribute"});
+    m.screen = p.string(screen.get("file"), "screen.file");
+    if (screen.get("attribute")) {
+        m.screenAttribute =
+            static_cast<uint8_t>(p.integer(screen.get("attribute"), "screen.attribute", 0, 255));
+    }
+}
+
+SpeechSource parseSpeech(const Parser& p, const toml::table& t, const std::string& where) {
+    if (t.get("file")) p.fail(where, "give either file or say, not both");
+    SpeechSource s;
+    s.say = p.string(t.get("say"), where + ".say");
+    if (s.say.empty()) p.fail(where + ".say", "is empty: there is nothing to speak");
+    if (s.say.size() > 1000) p.fail(where + ".say", "longer than 1,000 bytes");
+    if (t.get("voice")) s.voice = p.string(t.get("voice"), where + ".voice");
+    if (t.get("pitch")) s.pitch = int(p.integer(t.get("pitch"), where + ".pitch", 0, 100));
+    if (t.get("speed")) s.speed = int(p.integer(t.get("speed"), where + ".speed", 80, 450));
+    return s;
+}
+
+ClipSource parseClip(const Parser& p, const toml::table& clips, const std::string& key) {
+    const std::string where = "clips." + key;
+    const toml::node* n = clips.get(key);
+    if (!n) p.fail(where, "missing");
+    if (!n->is_table()) p.fail(where, "must be a table { file = ..., rate_hz = ... }");
+    const toml::table& t = *n->as_table();
+    p.onlyKeys(t, where, {"file", "rate_hz", "say", "voice", "pitch", "speed"});
+    ClipSource clip;
+    if (t.get("say")) {
+        clip.speech = parseSpeech(p, t, where);
+    } else {
+        for (const char* k : {"voice", "pitch", "speed"}) {
+            if (t.get(k)) p.fail(where + "." + k, "belongs to a clip spoken with say");
+        }
+        clip.file = p.string(t.get("file"), where + ".file");
+    }
+    if (t.get("rate_hz")) {
+        clip.rate_hz =
+            static_cast<uint32_t>(p.integer(t.get("rate_hz"), where + ".rate_hz", 3922, 1000000));
+    } else if (clip.speech || clip.file.extension() != ".voc") {
+        p.fail(where + ".rate_hz", "missing (the sample rate to store the clip at)");
+    }
+    return clip;
+}
+
+void parseClips(const Parser& p, const toml::table& root, Manifest& m) {
+    const toml::table& clips = p.table(root, "clips", "");
+    p.onlyKeys(clips, "clips", {"voiceClip1", "voiceClip2", "voiceClip3"});
+    for (int i = 0; i < assets::kVoiceClips; ++i) {
+        m.clips[i] = parseClip(p, clips, "voiceClip" + std::to_string(i + 1));
+    }
+}
+
+// The entry `i` of the list `key` as a table with only `allowed` keys.
+const toml::table& entryTable(const Parser& p, const toml::array& a, const std::string& key, int i,
+                              const char* shape, std::initializer_list<const char*> allowed) {
+    const std::string where = key + "[" + std::to_string(i) + "]";
+    const toml::node* n = a.get(i);
+    if (!n->is_table()) p.fail(where, std::string("must be a table ") + shape);
+    p.onlyKeys(*n->as_table(), where, allowed);
+    return *n->as_table();
+}
+
+void parseWalker(const Parser& p, const toml::table& pics, Manifest& m) {
+    const toml::array& a = p.array(pics.get("walker"), "pictures.walker", assets::kWalkerPoses);
+    for (int i = 0; i < assets::kWalkerPoses; ++i) {
+        const std::string where = "pictures.walker[" + std::to_string(i) + "]";
+        const toml::table& t = entryTable(p, a, "pictures.walker", i, "{ file = ..., row = ... }",
+                                          {"file", "key", "row"});
+        m.walker[i].picture.file = p.string(t.get("file"), where + ".file");
+        if (t.get("key")) m.walker[i].picture.key = p.colour(t.get("key"), where + ".key");
+        m.walker[i].row =
+            static_cast<int16_t>(p.integer(t.get("row"), where + ".row", -1024, 1024));
+    }
+}
+
+void parseSprites(const Parser& p, const toml::table& pics, Manifest& m) {
+    const toml::array& a = p.array(pics.get("sprites"), "pictures.sprites", assets::kSpritePairs);
+    for (int i = 0; i < assets::kSpritePairs; ++i) {
+        const std::string where = "pictures.sprites[" + std::to_string(i) + "]";
+        const toml::table& t = entryTable(p, a, "pictures.sprites", i,
+                                          "{ left = ..., right = ... }", {"left", "right"});
+        m.sprites[i].left = p.picture(t.get("left"), where + ".left");
+        m.sprites[i].right = p.picture(t.get("right"), where + ".right");
+    }
+}
+
+void parseAnim(const Parser& p, const toml::table& pics, Manifest& m) {
+    const toml::array& a = p.array(pics.get("anim"), "pictures.anim", kAnimFrames);
+    int named = 0;
+    for (int i = 0; i < kAnimFrames; ++i) {
+        const std::string where = "pictures.anim[" + std::to_string(i) + "]";
+        const toml::table& t = entryTable(p, a, "pictures.anim", i, "{ left = ..., right = ... }",
+                                          {"left", "right", "block"});
+        m.anim[i].left = p.picture(t.get("left"), where + ".left");
+        m.anim[i].right = p.picture(t.get("right"), where + ".right");
+        if (t.get("block")) {
+            const std::string b = p.string(t.get("block"), where + ".block");
+            if (b != "A" && b != "B" && b != "C")
+                p.fail(where + ".block", "must be \"A\", \"B\" or \"C\"");
+            m.anim[i].block = assets::blockFramesA + (b[0] - 'A');
+            ++named;
+        }
+    }
+    if (named != 0 && named != kAnimFrames) {
+        p.fail("pictures.anim", "either every frame names its block or none does");
+    }
+}
+
+void parsePictures(const Parser& p, const toml::table& root, Manifest& m) {
+    const toml::table& pics = p.table(root, "pictures", "");
+    p.onlyKeys(
+        pics, "pictures",
+        {"backdrop", "talker", "walker", "sprites", "closing_base", "strip_a", "strip_b", "anim"});
+    p.pictures(pics, "backdrop", m.backdrop);
+    p.pictures(pics, "talker", m.talker);
+    p.pictures(pics, "strip_a", m.stripA);
+    p.pictures(pics, "strip_b", m.stripB);
+    m.closingBase = p.picture(pics.get("closing_base"), "pictures.closing_base");
+    parseWalker(p, pics, m);
+    parseSprites(p, pics, m);
+    parseAnim(p, pics, m);
+}
+
+// Without a path of its own the show's standard path is used.
+void parseSpritePath(const Parser& p, const toml::table& root, Manifest& m) {
+    static const assets::PathPoint kStandardPath[assets::kSpritePathSteps] = {
+        {11, -165}, {107, -118}, {101, -88}, {89, -43}, {82, -11}, {72, 8},   {53, -10}, {44, -30},
+        {20, -49},  {26, -20},   {-27, 3},   {-28, 19}, {-29, 31}, {-30, 41}, {-30, 53}, {-32, 42},
+        {-34, 33},  {-31, 25},   {-30, 29},  {-30, 65}, {-33, 66}, {-33, 66}, {-33, 66}, {-33, 66},
+        {-33, 66},  {-33, 66},   {-33, 66},  {-33, 66}, {-33, 66}, {-33, 66}};
+    std::copy(std::begin(kStandardPath), std::end(kStandardPath), m.spritePath.begin());
+    if (!root.get("sprite_path")) return;
+    const toml::table& path = p.table(root, "sprite_path", "");
+    p.onlyKeys(path, "sprite_path", {"steps"});
+    const toml::array& steps =
+        p.array(path.get("steps"), "sprite_path.steps", assets::kSpritePathSteps);
+    for (int i = 0; i < assets::kSpritePathSteps; ++i) {
+        const std::string where = "sprite_path.steps[" + std::to_string(i) + "]";
+        const toml::array& xy = p.array(steps.get(i), where, 2);
+        m.spritePath[i].x = static_cast<int16_t>(p.integer(xy.get(0), where + "[0]", -1024, 1024));
+        m.spritePath[i].y = static_cast<int16_t>(p.integer(xy.get(1), where + "[1]", -1024, 1024));
+    }
+}
+
+}  // namespace
+
 Manifest parseManifest(const std::string& text, const std::filesystem::path& file) {
     Parser p(file);
     toml::table root;
@@ -146,150 +314,16 @@ Manifest parseManifest(const std::string& text, const std::filesystem::path& fil
     p.onlyKeys(root, "",
                {"title", "author", "group", "palette", "key", "music", "screen", "clips",
                 "pictures", "sprite_path"});
-    for (auto [key, field] : {std::pair{"title", &m.title}, std::pair{"author", &m.author},
-                              std::pair{"group", &m.group}}) {
-        *field = root.get(key) ? p.string(root.get(key), key) : "";
-        if (field->size() > 255) p.fail(key, "longer than 255 bytes");
-    }
-    const std::string palette = p.string(root.get("palette"), "palette");
-    if (palette != "derive") m.palette = palette;
-    if (root.get("key")) m.key = p.colour(root.get("key"), "key");
-
-    const toml::table& music = p.table(root, "music", "");
-    p.onlyKeys(music, "music", {"song", "bank"});
-    m.song = p.string(music.get("song"), "music.song");
-    m.bank = p.string(music.get("bank"), "music.bank");
-
-    const toml::table& screen = p.table(root, "screen", "");
-    p.onlyKeys(screen, "screen", {"file", "attribute"});
-    m.screen = p.string(screen.get("file"), "screen.file");
-    if (screen.get("attribute")) {
-        m.screenAttribute =
-            static_cast<uint8_t>(p.integer(screen.get("attribute"), "screen.attribute", 0, 255));
-    }
-
-    const toml::table& clips = p.table(root, "clips", "");
-    p.onlyKeys(clips, "clips", {"voiceClip1", "voiceClip2", "voiceClip3"});
-    for (int i = 0; i < assets::kVoiceClips; ++i) {
-        const std::string key = "voiceClip" + std::to_string(i + 1);
-        const std::string where = "clips." + key;
-        const toml::node* n = clips.get(key);
-        if (!n) p.fail(where, "missing");
-        if (!n->is_table()) p.fail(where, "must be a table { file = ..., rate_hz = ... }");
-        const toml::table& t = *n->as_table();
-        p.onlyKeys(t, where, {"file", "rate_hz", "say", "voice", "pitch", "speed"});
-        if (t.get("say")) {
-            if (t.get("file")) p.fail(where, "give either file or say, not both");
-            SpeechSource s;
-            s.say = p.string(t.get("say"), where + ".say");
-            if (s.say.empty()) p.fail(where + ".say", "is empty: there is nothing to speak");
-            if (s.say.size() > 1000) p.fail(where + ".say", "longer than 1,000 bytes");
-            if (t.get("voice")) s.voice = p.string(t.get("voice"), where + ".voice");
-            if (t.get("pitch")) s.pitch = int(p.integer(t.get("pitch"), where + ".pitch", 0, 100));
-            if (t.get("speed")) {
-                s.speed = int(p.integer(t.get("speed"), where + ".speed", 80, 450));
-            }
-            m.clips[i].speech = s;
-        } else {
-            for (const char* k : {"voice", "pitch", "speed"}) {
-                if (t.get(k)) p.fail(where + "." + k, "belongs to a clip spoken with say");
-            }
-            m.clips[i].file = p.string(t.get("file"), where + ".file");
-        }
-        if (t.get("rate_hz")) {
-            m.clips[i].rate_hz = static_cast<uint32_t>(
-                p.integer(t.get("rate_hz"), where + ".rate_hz", 3922, 1000000));
-        } else if (m.clips[i].speech || m.clips[i].file.extension() != ".voc") {
-            p.fail(where + ".rate_hz", "missing (the sample rate to store the clip at)");
-        }
-    }
-
-    const toml::table& pics = p.table(root, "pictures", "");
-    p.onlyKeys(
-        pics, "pictures",
-        {"backdrop", "talker", "walker", "sprites", "closing_base", "strip_a", "strip_b", "anim"});
-    p.pictures(pics, "backdrop", m.backdrop);
-    p.pictures(pics, "talker", m.talker);
-    p.pictures(pics, "strip_a", m.stripA);
-    p.pictures(pics, "strip_b", m.stripB);
-    m.closingBase = p.picture(pics.get("closing_base"), "pictures.closing_base");
-    {
-        const toml::array& a = p.array(pics.get("walker"), "pictures.walker", assets::kWalkerPoses);
-        for (int i = 0; i < assets::kWalkerPoses; ++i) {
-            const std::string where = "pictures.walker[" + std::to_string(i) + "]";
-            const toml::node* n = a.get(i);
-            if (!n->is_table()) p.fail(where, "must be a table { file = ..., row = ... }");
-            const toml::table& t = *n->as_table();
-            p.onlyKeys(t, where, {"file", "key", "row"});
-            m.walker[i].picture.file = p.string(t.get("file"), where + ".file");
-            if (t.get("key")) m.walker[i].picture.key = p.colour(t.get("key"), where + ".key");
-            m.walker[i].row =
-                static_cast<int16_t>(p.integer(t.get("row"), where + ".row", -1024, 1024));
-        }
-    }
-    {
-        const toml::array& a =
-            p.array(pics.get("sprites"), "pictures.sprites", assets::kSpritePairs);
-        for (int i = 0; i < assets::kSpritePairs; ++i) {
-            const std::string where = "pictures.sprites[" + std::to_string(i) + "]";
-            const toml::node* n = a.get(i);
-            if (!n->is_table()) p.fail(where, "must be a table { left = ..., right = ... }");
-            const toml::table& t = *n->as_table();
-            p.onlyKeys(t, where, {"left", "right"});
-            m.sprites[i].left = p.picture(t.get("left"), where + ".left");
-            m.sprites[i].right = p.picture(t.get("right"), where + ".right");
-        }
-    }
-    {
-        const toml::array& a = p.array(pics.get("anim"), "pictures.anim", kAnimFrames);
-        int named = 0;
-        for (int i = 0; i < kAnimFrames; ++i) {
-            const std::string where = "pictures.anim[" + std::to_string(i) + "]";
-            const toml::node* n = a.get(i);
-            if (!n->is_table()) p.fail(where, "must be a table { left = ..., right = ... }");
-            const toml::table& t = *n->as_table();
-            p.onlyKeys(t, where, {"left", "right", "block"});
-            m.anim[i].left = p.picture(t.get("left"), where + ".left");
-            m.anim[i].right = p.picture(t.get("right"), where + ".right");
-            if (t.get("block")) {
-                const std::string b = p.string(t.get("block"), where + ".block");
-                if (b != "A" && b != "B" && b != "C")
-                    p.fail(where + ".block", "must be \"A\", \"B\" or \"C\"");
-                m.anim[i].block = assets::blockFramesA + (b[0] - 'A');
-                ++named;
-            }
-        }
-        if (named != 0 && named != kAnimFrames) {
-            p.fail("pictures.anim", "either every frame names its block or none does");
-        }
-    }
-
-    // Without a path of its own the show's standard path is used.
-    static const assets::PathPoint kStandardPath[assets::kSpritePathSteps] = {
-        {11, -165}, {107, -118}, {101, -88}, {89, -43}, {82, -11}, {72, 8},   {53, -10}, {44, -30},
-        {20, -49},  {26, -20},   {-27, 3},   {-28, 19}, {-29, 31}, {-30, 41}, {-30, 53}, {-32, 42},
-        {-34, 33},  {-31, 25},   {-30, 29},  {-30, 65}, {-33, 66}, {-33, 66}, {-33, 66}, {-33, 66},
-        {-33, 66},  {-33, 66},   {-33, 66},  {-33, 66}, {-33, 66}, {-33, 66}};
-    std::copy(std::begin(kStandardPath), std::end(kStandardPath), m.spritePath.begin());
-    if (root.get("sprite_path")) {
-        const toml::table& path = p.table(root, "sprite_path", "");
-        p.onlyKeys(path, "sprite_path", {"steps"});
-        const toml::array& steps =
-            p.array(path.get("steps"), "sprite_path.steps", assets::kSpritePathSteps);
-        for (int i = 0; i < assets::kSpritePathSteps; ++i) {
-            const std::string where = "sprite_path.steps[" + std::to_string(i) + "]";
-            const toml::array& xy = p.array(steps.get(i), where, 2);
-            m.spritePath[i].x =
-                static_cast<int16_t>(p.integer(xy.get(0), where + "[0]", -1024, 1024));
-            m.spritePath[i].y =
-                static_cast<int16_t>(p.integer(xy.get(1), where + "[1]", -1024, 1024));
-        }
-    }
+    parseCredits(p, root, m);
+    parseMusicAndScreen(p, root, m);
+    parseClips(p, root, m);
+    parsePictures(p, root, m);
+    parseSpritePath(p, root, m);
     return m;
 }
 
 Manifest readManifest(const std::filesystem::path& file) {
-    const std::vector<uint8_t> bytes = readWholeFile(file, kMaxManifestBytes, "a manifest");
+    const std::vector<uint8_t> bytes = readBytes(file, kMaxManifestBytes, "a manifest");
     return parseManifest(std::string(bytes.begin(), bytes.end()), file);
 }
 

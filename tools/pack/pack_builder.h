@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,19 +14,21 @@
 
 namespace packtool {
 
-// The importers of the formats other modules read, replaceable for tests.
+// The importers of the formats other modules read, each given a file's bytes and the name its
+// messages use; replaceable for tests.
 struct Importers {
-    std::function<std::vector<uint8_t>(const std::filesystem::path&)> score;
-    std::function<std::vector<uint8_t>(const std::filesystem::path&)> midi;
-    std::function<std::vector<uint8_t>(const std::filesystem::path&)> instruments;
-    std::function<std::vector<uint8_t>(const std::filesystem::path&, uint32_t)> wav;
+    using Bytes = std::span<const uint8_t>;
+    std::function<std::vector<uint8_t>(Bytes, const std::string&)> score;
+    std::function<std::vector<uint8_t>(Bytes, const std::string&)> midi;
+    std::function<std::vector<uint8_t>(Bytes, const std::string&)> instruments;
+    std::function<std::vector<uint8_t>(Bytes, uint32_t, const std::string&)> wav;
     // speech, rate_hz, the note the voice file keeps, the name for messages
     std::function<std::vector<uint8_t>(const SpeechSource&, uint32_t, const std::string&,
                                        const std::string&)>
         speech;
-    std::function<TextScreen(const std::filesystem::path&)> ansi;
-    std::function<TextScreen(const std::filesystem::path&)> rawScreen;
-    std::function<TextScreen(const std::filesystem::path&, uint8_t)> plainText;
+    std::function<TextScreen(Bytes)> ansi;
+    std::function<TextScreen(Bytes, const std::string&)> rawScreen;
+    std::function<TextScreen(Bytes, uint8_t, const std::string&)> plainText;
     // screen, title, author, group
     std::function<std::string(const TextScreen&, const std::string&, const std::string&,
                               const std::string&)>
@@ -34,8 +37,10 @@ struct Importers {
     static Importers standard();  // the importers of this build
 };
 
-// Throws ImportError; `warnings` receives what was changed on the way (nearest colours, text
-// colours, transparent pixels in opaque slots).
+// The build after the manifest is read, in stages that each run once over the whole show: read
+// every source, import each into its block's form, assemble the pack, check it as the loader
+// does. Throws ImportError; `warnings` receives what was changed on the way (nearest colours,
+// text colours, transparent pixels in opaque slots, what the song asks of the bank).
 pack::ShowPack buildPack(const Manifest& manifest, std::vector<std::string>& warnings,
                          const Importers& importers = Importers::standard());
 

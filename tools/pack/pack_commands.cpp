@@ -11,6 +11,7 @@
 #include "embedded_show.h"
 #include "folder_build.h"
 #include "import_error.h"
+#include "importers/read_bytes.h"
 #include "input_limits.h"
 #include "output/output_file.h"
 #include "output/stop_signals.h"
@@ -47,7 +48,7 @@ void checkOutput(const std::filesystem::path& file) {
 }
 
 pack::ShowPack loadPackFile(const std::filesystem::path& file, std::vector<std::string>* warnings) {
-    const std::vector<uint8_t> bytes = readWholeFile(file, kMaxPackFileBytes, "a show pack");
+    const std::vector<uint8_t> bytes = readBytes(file, kMaxPackFileBytes, "a show pack");
     pack::ShowPack pack;
     if (auto p = pack::readPack(bytes, pack)) throw ImportError(file.string(), p->message());
     std::vector<pack::PackProblem> found;

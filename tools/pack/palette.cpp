@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "import_error.h"
+#include "importers/read_bytes.h"
 #include "input_limits.h"
 #include "png_io.h"
 
@@ -54,8 +55,10 @@ void readTextEntries(const std::string& text, const std::string& name, int skip,
 }  // namespace
 
 Palette readPaletteFile(const std::filesystem::path& file) {
-    const std::vector<uint8_t> bytes = readWholeFile(file, kMaxPaletteFileBytes, "a palette file");
-    const std::string name = file.string();
+    return paletteFromBytes(readBytes(file, kMaxPaletteFileBytes, "a palette file"), file.string());
+}
+
+Palette paletteFromBytes(const std::vector<uint8_t>& bytes, const std::string& name) {
     const std::string text(bytes.begin(), bytes.end());
     Palette p{};
     if (text.rfind("GIMP Palette", 0) == 0) {

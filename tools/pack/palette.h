@@ -27,6 +27,7 @@ inline uint8_t to8(uint8_t v6) {
 
 // Throws ImportError naming the file. Fewer than 256 entries leave the rest black.
 Palette readPaletteFile(const std::filesystem::path& file);
+Palette paletteFromBytes(const std::vector<uint8_t>& bytes, const std::string& name);
 // Sets entries 0-15 to the text colours; adds a warning naming `source` and each entry that
 // held another colour.
 void forceTextColours(Palette& palette, const std::string& source,

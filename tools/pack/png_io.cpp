@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "import_error.h"
+#include "importers/read_bytes.h"
 #include "input_limits.h"
-#include "output/input_file.h"
 #include "output/output_file.h"
 #include "output/stop_signals.h"
 
@@ -165,15 +165,6 @@ void writePng(const std::filesystem::path& file, int width, int height, int colo
 
 }  // namespace
 
-std::vector<uint8_t> readWholeFile(const std::filesystem::path& file, uint64_t maxBytes,
-                                   const char* kind) {
-    std::vector<uint8_t> bytes;
-    if (auto problem = output::readInputFile(file, maxBytes, kind, bytes)) {
-        throw ImportError(file.string(), problem->substr(file.string().size() + 2));
-    }
-    return bytes;
-}
-
 PngImage readPngBytes(std::span<const uint8_t> bytes, const std::string& name, int max_side) {
     if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
         throw ImportError(name, "not a PNG file");
@@ -211,7 +202,7 @@ PngImage readPngBytes(std::span<const uint8_t> bytes, const std::string& name, i
 }
 
 PngImage readPngFile(const std::filesystem::path& file, int max_side) {
-    const std::vector<uint8_t> bytes = readWholeFile(file, kMaxPngFileBytes, "a PNG picture");
+    const std::vector<uint8_t> bytes = readBytes(file, kMaxPngFileBytes, "a PNG picture");
     return readPngBytes(bytes, file.string(), max_side);
 }
 

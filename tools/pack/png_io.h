@@ -38,10 +38,4 @@ void writeRgbPng(const std::filesystem::path& file, int width, int height,
 std::vector<uint8_t> encodeRgbPng(const std::string& name, int width, int height,
                                   const std::vector<uint8_t>& rgb);
 
-// The whole of a file of at most `maxBytes` (its size checked before a byte is read), or
-// ImportError naming a folder, a FIFO or a device as such. `kind` names it in the size message
-// ("a PNG picture is at most ...").
-std::vector<uint8_t> readWholeFile(const std::filesystem::path& file, uint64_t maxBytes,
-                                   const char* kind);
-
 }  // namespace packtool

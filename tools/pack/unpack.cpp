@@ -98,29 +98,20 @@ void writePicture(const std::filesystem::path& file, const pack::Bitmap& b, cons
     writeIndexedPng(file, b.width, b.height, indices, plte);
 }
 
-// Writes every file of the unpacked folder into `dir`.
-void unpackInto(const pack::ShowPack& pack, const std::filesystem::path& dir,
-                const Importers& importers, std::vector<std::string>& warnings) {
-    std::filesystem::create_directory(dir / "pictures");
-    const StoredData& s = pack.stored;
-    const ShowLayout& l = s.layout;
-
-    Manifest m;
-    m.file = dir / "manifest.toml";
-    m.title = pack.title;
-    m.author = pack.author;
-    m.group = pack.group;
+void writePalette(const pack::ShowPack& pack, const std::filesystem::path& dir, Manifest& m) {
     m.palette = "palette.gpl";
-    const std::string gpl = gimpPaletteText(
-        [&] {
-            Palette p;
-            std::copy(std::begin(s.masterPalette), std::end(s.masterPalette), p.begin());
-            return p;
-        }(),
-        pack.title.empty() ? "show" : pack.title);
+    Palette p;
+    std::copy(std::begin(pack.stored.masterPalette), std::end(pack.stored.masterPalette),
+              p.begin());
+    const std::string gpl = gimpPaletteText(p, pack.title.empty() ? "show" : pack.title);
     writeBytes(dir / "palette.gpl", gpl.data(), gpl.size());
+}
 
-    // Pictures, one file per slot.
+// Pictures, one file per slot.
+void writePictures(const pack::ShowPack& pack, const std::filesystem::path& dir, Manifest& m,
+                   std::vector<std::string>& warnings) {
+    std::filesystem::create_directory(dir / "pictures");
+    const ShowLayout& l = pack.stored.layout;
     formats::forEachPictureSlot([&](const formats::SlotRef& ref) {
         const std::string name = pack::slotName(ref);
         const int block = ref.group->block == formats::kBlockOfTheFrame ? l.anim[ref.entry].block
@@ -132,14 +123,32 @@ void unpackInto(const pack::ShowPack& pack, const std::filesystem::path& dir,
         }
         const std::filesystem::path rel =
             std::filesystem::path("pictures") / (fileStem(name) + ".png");
-        writePicture(dir / rel, bitmap, s.masterPalette, warnings);
+        writePicture(dir / rel, bitmap, pack.stored.masterPalette, warnings);
         slotSource(m, ref) = PictureSource{rel, std::nullopt};
     });
     for (int i = 0; i < kWalkerPoses; ++i) m.walker[i].row = l.walker[i].row;
     for (int i = 0; i < kAnimFrames; ++i) m.anim[i].block = l.anim[i].block;
+}
 
-    // Clips: the voice file as stored, and a WAV to listen to.
+// A clip spoken from text carries its say line: kept as a comment, so that the folder rebuilds
+// the same pack from the voice file and the words can be spoken again.
+std::string spokenComment(std::span<const uint8_t> voices, uint32_t at, int i) {
+    std::string said = voiceFileText(voices.subspan(at));
+    pack::VoiceFileInfo info;
+    if (said.rfind("say = ", 0) != 0 || pack::checkVoiceFile(voices, at, &info)) return "";
+    // The text comes from the pack: a control character would end the comment.
+    for (char& c : said) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    }
+    const std::string n = std::to_string(i + 1);
+    return "spoken from text (clip" + n + ".wav to listen); to speak it again: voiceClip" + n +
+           " = { " + said + ", rate_hz = " + std::to_string(info.rate_hz) + " }";
+}
+
+// Clips: the voice file as stored, and a WAV to listen to.
+void writeClips(const pack::ShowPack& pack, const std::filesystem::path& dir, Manifest& m) {
     const auto& voices = pack.blocks[blockVoices];
+    const ShowLayout& l = pack.stored.layout;
     for (int i = 0; i < kVoiceClips; ++i) {
         uint32_t end = 0;
         const std::string name = "voiceClip" + std::to_string(i + 1);
@@ -153,31 +162,22 @@ void unpackInto(const pack::ShowPack& pack, const std::filesystem::path& dir,
         writeBytes(dir / (stem + ".wav"), wav.data(), wav.size());
         m.clips[i] = ClipSource{};
         m.clips[i].file = stem + ".voc";
-        // A clip spoken from text carries its say line: kept as a comment, so that the folder
-        // rebuilds the same pack from the voice file and the words can be spoken again.
-        std::string said = voiceFileText(std::span(voices).subspan(l.clips[i]));
-        pack::VoiceFileInfo info;
-        if (said.rfind("say = ", 0) == 0 && !pack::checkVoiceFile(voices, l.clips[i], &info)) {
-            // The text comes from the pack: a control character would end the comment.
-            for (char& c : said) {
-                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-            }
-            m.clips[i].comment = "spoken from text (" + stem +
-                                 ".wav to listen); to speak it again: voiceClip" +
-                                 std::to_string(i + 1) + " = { " + said +
-                                 ", rate_hz = " + std::to_string(info.rate_hz) + " }";
-        }
+        m.clips[i].comment = spokenComment(voices, l.clips[i], i);
     }
+}
 
-    // Music.
+void writeMusic(const pack::ShowPack& pack, const std::filesystem::path& dir, Manifest& m) {
     writeBytes(dir / "song.rol", pack.blocks[blockSong].data(), pack.blocks[blockSong].size());
     writeBytes(dir / "bank.bnk", pack.blocks[blockBank].data(), pack.blocks[blockBank].size());
     m.song = "song.rol";
     m.bank = "bank.bnk";
+}
 
-    // The exit screen: raw cells (what the manifest names), ANSI art and a picture.
+// The exit screen: raw cells (what the manifest names), ANSI art and a picture.
+void writeScreen(const pack::ShowPack& pack, const std::filesystem::path& dir, Manifest& m,
+                 const Importers& importers, std::vector<std::string>& warnings) {
     TextScreen screen;
-    std::copy(std::begin(s.exitScreen), std::end(s.exitScreen), screen.begin());
+    std::copy(std::begin(pack.stored.exitScreen), std::end(pack.stored.exitScreen), screen.begin());
     writeBytes(dir / "exit.bin", screen.data(), screen.size());
     m.screen = "exit.bin";
     try {
@@ -188,8 +188,22 @@ void unpackInto(const pack::ShowPack& pack, const std::filesystem::path& dir,
     }
     const RgbImage picture = textScreenPicture(screen);
     writeRgbPng(dir / "exit.png", picture.width, picture.height, picture.rgb);
+}
 
-    for (int i = 0; i < kSpritePathSteps; ++i) m.spritePath[i] = l.spritePath[i];
+// Writes every file of the unpacked folder into `dir`, the manifest that rebuilds it last.
+void unpackInto(const pack::ShowPack& pack, const std::filesystem::path& dir,
+                const Importers& importers, std::vector<std::string>& warnings) {
+    Manifest m;
+    m.file = dir / "manifest.toml";
+    m.title = pack.title;
+    m.author = pack.author;
+    m.group = pack.group;
+    writePalette(pack, dir, m);
+    writePictures(pack, dir, m, warnings);
+    writeClips(pack, dir, m);
+    writeMusic(pack, dir, m);
+    writeScreen(pack, dir, m, importers, warnings);
+    for (int i = 0; i < kSpritePathSteps; ++i) m.spritePath[i] = pack.stored.layout.spritePath[i];
     const std::string text = manifestText(m);
     writeBytes(m.file, text.data(), text.size());
 }

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "import_error.h"
+#include "importers/read_bytes.h"
 #include "input_limits.h"
 #include "output/output_file.h"
 #include "output/stop_signals.h"
@@ -354,7 +355,7 @@ int commandWeb(const fs::path& packFile, const fs::path& out, const WebOptions& 
     return guarded(err, [&] {
         // The pack first, checked as the player checks it: a pack that fails writes nothing.
         const std::vector<uint8_t> packBytes =
-            readWholeFile(packFile, kMaxPackFileBytes, "a show pack");
+            readBytes(packFile, kMaxPackFileBytes, "a show pack");
         pack::ShowPack pack;
         if (auto p = pack::readPack(packBytes, pack)) {
             throw ImportError(packFile.string(), p->message());
@@ -374,8 +375,7 @@ int commandWeb(const fs::path& packFile, const fs::path& out, const WebOptions& 
                                   "no such file: the web page is built by scripts/build.sh when "
                                   "emscripten is installed (or give --page DIR)");
             }
-            files.push_back(
-                {name, readWholeFile(file, kMaxWebPageFileBytes, "a file of the web page")});
+            files.push_back({name, readBytes(file, kMaxWebPageFileBytes, "a file of the web page")});
         }
         const std::string templateHtml = textOf(files[0].bytes);
         if (pageHtml(templateHtml, {}).empty() ||

@@ -9,7 +9,17 @@ namespace {
 constexpr uint16_t kPicMask = 0x21;
 constexpr uint8_t kIrqBit = uint8_t(1u << kCardIrq);
 
-enum Result : uint16_t { resultOk = 0, resultNoCard = 1, resultNoInterrupt = 2, resultIgnored = 3 };
+enum Result : uint16_t {
+    resultOk = 0,
+    resultNoCard = 1,
+    resultNoInterrupt = 2,
+    resultIgnored = 3,
+    resultNoDma = 4,
+};
+
+// A sample of silence for the start-up transfer, and a time constant of 100 us a sample.
+constexpr uint8_t kTestSample = 0x80;
+constexpr uint8_t kTestTimeConstant = 156;
 
 void takeInterrupt() {
     CtVoiceState& s = ctVoiceState();
@@ -27,6 +37,39 @@ void giveInterruptBack() {
     pc::dosSetVector(kCardVector, s.oldIrqVector);
 }
 
+// Waits for the card's interrupt, two timer ticks at most; irqSeen was cleared before the card
+// was asked for it.
+bool interruptArrives() {
+    CtVoiceState& s = ctVoiceState();
+    const uint16_t start = biosTick();
+    volatile uint8_t& seen = s.irqSeen;
+    for (uint32_t polls = 0; !seen && !timedOut(start, polls); ++polls) pc::spin();
+    return seen != 0;
+}
+
+// One sample by DMA, which must end with the card's interrupt. A card jumpered to another 8-bit
+// DMA channel asks a channel nobody programmed: its transfer never ends, so no clip would ever
+// end either. The reset afterwards drops the transfer that waits.
+bool dmaTransferCompletes() {
+    CtVoiceState& s = ctVoiceState();
+    s.testSample = kTestSample;
+    const uint32_t offset = uint32_t(reinterpret_cast<const char*>(&s.testSample) -
+                                     static_cast<const char*>(pc::programData()));
+    s.irqSeen = 0;
+    pc::interruptsOff();
+    dmaStart(((uint32_t{pc::dataSegment()} << 4) + offset) & 0xFFFFF, 1);
+    dspWrite(kDspTimeConstant);
+    dspWrite(kTestTimeConstant);
+    dspWrite(kDspDmaOutput8);
+    dspWrite(0);
+    dspWrite(0);
+    pc::interruptsOn();
+    if (interruptArrives()) return true;
+    dmaMask();
+    dspReset();
+    return false;
+}
+
 uint16_t initialise() {
     CtVoiceState& s = ctVoiceState();
     if (s.ready) return resultOk;
@@ -35,12 +78,13 @@ uint16_t initialise() {
     // The card raises its interrupt on command; it has to arrive through the controller.
     s.irqSeen = 0;
     dspWrite(kDspRaiseIrq);
-    const uint16_t start = biosTick();
-    volatile uint8_t& seen = s.irqSeen;
-    for (uint32_t polls = 0; !seen && !timedOut(start, polls); ++polls) pc::spin();
-    if (!seen) {
+    if (!interruptArrives()) {
         giveInterruptBack();
         return resultNoInterrupt;
+    }
+    if (!dmaTransferCompletes()) {
+        giveInterruptBack();
+        return resultNoDma;
     }
     s.ready = 1;
     return resultOk;

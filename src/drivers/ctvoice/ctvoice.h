@@ -1,9 +1,9 @@
 // Our speech driver for the Sound Blaster at its built-in settings (base port 0x220, IRQ 7, DMA
 // channel 1), entered as the far routine at the start of the program's code:
 //
-//   3  initialise: reset the DSP (it must answer 0xAA in time), take IRQ 7 and check that the
-//      card's interrupt arrives. Returns 0 when the card is ready; on failure every later call
-//      is ignored.
+//   3  initialise: reset the DSP (it must answer 0xAA in time), take IRQ 7, check that the
+//      card's interrupt arrives and that a one-sample transfer on DMA channel 1 ends with it.
+//      Returns 0 when the card is ready; on failure every later call is ignored.
 //   4  speaker: value 1 on, 0 off
 //   5  status word: pointer to a 16-bit word; 0 now, 0xFFFF while output runs, 0 at its end
 //   6  start voice output at the pointer: the voice-file blocks from there on, in the background

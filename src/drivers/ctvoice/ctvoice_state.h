@@ -13,6 +13,7 @@ struct CtVoiceState {
     uint8_t playing = 0;        // voice output runs
     uint8_t irqSeen = 0;        // set by the interrupt handler (the start-up test of the line)
     uint8_t statusWordSet = 0;  // statusWord points at the caller's status word
+    uint8_t testSample = 0;     // the one sample of the start-up transfer
     pc::FarPtr statusWord;
     pc::FarProc oldIrqVector;  // interrupt 0Fh as it was before the driver took it
     uint8_t oldIrqMasked = 1;  // IRQ 7's mask bit before the driver opened it

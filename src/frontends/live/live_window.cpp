@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -12,6 +13,7 @@
 #include "frontends/live/window_picture.h"
 #include "frontends/pc_keys.h"
 #include "frontends/quiet_stderr.h"
+#include "frontends/text_blink.h"
 #include "output/stop_signals.h"
 #include "vpc/machine.h"
 
@@ -20,8 +22,6 @@ namespace {
 
 constexpr int kAspectWidth = 320;  // the window's size is a multiple of 320 x 240: 4:3
 constexpr int kAspectHeight = 240;
-// How far the wall clock may run ahead of the machine before the machine is let go slower.
-constexpr auto kMaxLag = std::chrono::milliseconds(250);
 
 }  // namespace
 
@@ -31,7 +31,8 @@ bool LiveWindow::displayAvailable() {
     return (x && *x) || (wayland && *wayland);
 }
 
-LiveWindow::LiveWindow(const LiveSettings& settings) : fullscreen_(settings.fullscreen) {
+LiveWindow::LiveWindow(const LiveSettings& settings)
+    : pacer_(false, settings.startAt), fullscreen_(settings.fullscreen) {
     // The window's memory is shown as it is (on X11 through shared memory), not through a 3D
     // renderer: the picture changes at most 70 times a second and is scaled here.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -160,32 +161,11 @@ void LiveWindow::drawImage() {
     needsDraw_ = false;
 }
 
-void LiveWindow::keepToWallClock(vpc::Time t) {
-    using namespace std::chrono;
-    const auto now = steady_clock::now();
-    if (!started_) {
-        started_ = true;
-        wallStart_ = now;
-        virtualStart_ = t;
-        return;
-    }
-    const auto target =
-        wallStart_ + nanoseconds(int64_t(vpc::toMicroseconds(t - virtualStart_)) * 1000);
-    if (target > now) {
-        std::this_thread::sleep_until(target);
-    } else if (now - target > kMaxLag) {
-        // The host fell behind: carry on from here at the same pace, slower than real time.
-        wallStart_ = now;
-        virtualStart_ = t;
-    }
-}
-
 void LiveWindow::present(vpc::Machine& machine, uint64_t frame, vpc::Time t, bool changed) {
     if (!pumpEvents(&machine, nullptr)) throw vpc::PowerOff{};
     if (interruption_ && interruption_()) throw vpc::PowerOff{};
-    const bool textBlink = machine.vga().mode() != 0x13 && frame % 16 == 0;
-    if (changed || textBlink || frame < 2 || needsDraw_) draw(machine, frame);
-    keepToWallClock(t);
+    if (changed || displayBlinks(machine, frame) || frame < 2 || needsDraw_) draw(machine, frame);
+    pacer_.keepTo(t, clock_);
 }
 
 void LiveWindow::play(std::span<const int16_t> samples, vpc::Time) {
@@ -198,8 +178,8 @@ void LiveWindow::holdFinalScreen(vpc::Machine& machine, uint64_t firstFrame) {
         bool key = false;
         if (output::stopSignal() || !pumpEvents(nullptr, &key) || key) return;
         if (interruption_ && interruption_()) return;
-        // Text mode changes only with the cursor's blink, every 16 frames.
-        if (frame == firstFrame || frame % 16 == 0 || needsDraw_) draw(machine, frame);
+        // The held screen changes only with the blink.
+        if (frame == firstFrame || blinkEdge(frame) || needsDraw_) draw(machine, frame);
         std::this_thread::sleep_for(
             std::chrono::microseconds(vpc::toMicroseconds(vpc::Vga::frameTime(1))));
     }
@@ -221,7 +201,7 @@ bool LiveWindow::idleUntilInterrupted() {
 }
 
 void LiveWindow::restart(vpc::Time startAt) {
-    started_ = false;
+    pacer_.restart(startAt);
     audio_->restart(startAt);
     message_.clear();
 }

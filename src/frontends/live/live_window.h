@@ -4,13 +4,13 @@
 // machine slows down rather than skipping ticks. Closing the window switches the machine off.
 #pragma once
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "frontends/display_image.h"
+#include "frontends/host_clock.h"
 #include "frontends/sdl_audio_out.h"
 #include "vpc/sinks.h"
 
@@ -63,8 +63,9 @@ class LiveWindow : public vpc::FrameSink, public vpc::AudioSink {
     // machine without graphics acceleration does not pay for a software 3D pipeline.
     void draw(const vpc::Machine& machine, uint64_t frame);
     void drawImage();  // the last picture, with the message over it
-    void keepToWallClock(vpc::Time t);
 
+    WallClockPacer pacer_;
+    HostClock clock_;
     SDL_Window* window_ = nullptr;
     std::unique_ptr<SdlAudioOut> audio_;  // opened once the window is
     RgbImage image_;
@@ -74,9 +75,6 @@ class LiveWindow : public vpc::FrameSink, public vpc::AudioSink {
     bool fullscreen_ = false;
     bool closed_ = false;
     bool needsDraw_ = true;  // the window was exposed or resized
-    bool started_ = false;
-    std::chrono::steady_clock::time_point wallStart_;
-    vpc::Time virtualStart_ = 0;
 };
 
 }  // namespace frontends

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "frontends/text_blink.h"
 #include "vpc/machine.h"
 
 namespace frontends {
@@ -67,8 +68,7 @@ void RenderSink::sendPending() {
 }
 
 void RenderSink::present(vpc::Machine& machine, uint64_t frame, vpc::Time t, bool changed) {
-    const bool textBlink = machine.vga().mode() != 0x13 && frame % 16 == 0;
-    if (changed || textBlink || !anySent_) {
+    if (changed || displayBlinks(machine, frame) || !anySent_) {
         // What the display shows from t on stands in the output frames from the next at t on;
         // a later change before that frame replaces it.
         // The first picture stands from the video's start.

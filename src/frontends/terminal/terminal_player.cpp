@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "frontends/pc_keys.h"
+#include "frontends/text_blink.h"
 #include "output/stop_signals.h"
 #include "vpc/machine.h"
 
@@ -107,7 +108,8 @@ void appendColour(std::string& out, const char* kind, const uint8_t* c) {
 
 }  // namespace
 
-TerminalPlayer::TerminalPlayer(bool mute, vpc::Time startAt) : audio_(mute) {
+TerminalPlayer::TerminalPlayer(bool mute, vpc::Time startAt)
+    : audio_(mute), pacer_(false, startAt) {
     audio_.startAt(startAt);
     if (::isatty(0) && tcgetattr(0, &gSaved) == 0) {
         gRaw = gSaved;
@@ -230,7 +232,7 @@ bool TerminalPlayer::idleUntilInterrupted() {
 }
 
 void TerminalPlayer::restart(vpc::Time startAt) {
-    started_ = false;
+    pacer_.restart(startAt);
     dirty_ = true;
     audio_.restart(startAt);
     if (!status_.empty()) showStatus("");
@@ -240,7 +242,7 @@ void TerminalPlayer::present(vpc::Machine& machine, uint64_t frame, vpc::Time t,
     using namespace std::chrono;
     readKeys(machine);
     if (interruption_ && interruption_()) throw vpc::PowerOff{};
-    dirty_ |= changed || (machine.vga().mode() != 0x13 && frame % 16 == 0);
+    dirty_ |= changed || displayBlinks(machine, frame);
     const auto now = steady_clock::now();
     const bool again = gRedraw != 0;  // back from a stop: the screen was cleared
     if (again) {
@@ -252,21 +254,7 @@ void TerminalPlayer::present(vpc::Machine& machine, uint64_t frame, vpc::Time t,
         lastDraw_ = now;
         dirty_ = false;
     }
-    if (!started_) {
-        started_ = true;
-        wallStart_ = steady_clock::now();
-        virtualStart_ = t;
-        return;
-    }
-    const auto target =
-        wallStart_ + nanoseconds(int64_t(vpc::toMicroseconds(t - virtualStart_)) * 1000);
-    const auto after = steady_clock::now();
-    if (target > after) {
-        std::this_thread::sleep_until(target);
-    } else if (after - target > milliseconds(250)) {
-        wallStart_ = after;
-        virtualStart_ = t;
-    }
+    pacer_.keepTo(t, clock_);
 }
 
 void TerminalPlayer::play(std::span<const int16_t> samples, vpc::Time) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "frontends/display_image.h"
+#include "frontends/host_clock.h"
 #include "frontends/sdl_audio_out.h"
 #include "vpc/sinks.h"
 
@@ -51,10 +52,9 @@ class TerminalPlayer : public vpc::FrameSink, public vpc::AudioSink {
     std::string out_;
     std::string status_;
     std::function<bool()> interruption_;
-    std::chrono::steady_clock::time_point wallStart_;
+    WallClockPacer pacer_;
+    HostClock clock_;
     std::chrono::steady_clock::time_point lastDraw_;
-    vpc::Time virtualStart_ = 0;
-    bool started_ = false;
     bool dirty_ = true;
 };
 

@@ -15,6 +15,7 @@
 #include "import_error.h"
 #include "importers/read_bytes.h"
 #include "importers/screen_import.h"
+#include "input_limits.h"
 #include "pack/cp437.h"
 
 namespace packtool {
@@ -23,7 +24,6 @@ namespace {
 constexpr int kColumns = 80;
 constexpr int kRows = 25;
 constexpr uint8_t kBlankAttribute = 0x07;  // light grey on black, as the console starts
-constexpr uint64_t kMaxScreenFileBytes = 16u << 20;
 constexpr uint32_t kSauceBytes = 128;
 constexpr int kMaxCursor = 9999;
 
@@ -385,11 +385,14 @@ TextScreen importAnsi(const std::filesystem::path& file) {
 }
 
 TextScreen importRawScreen(const std::filesystem::path& file) {
-    const std::vector<uint8_t> bytes = readBytes(file, kMaxScreenFileBytes);
+    return rawScreen(readBytes(file, kMaxScreenFileBytes), file.string());
+}
+
+TextScreen rawScreen(std::span<const uint8_t> bytes, const std::string& name) {
     if (bytes.size() != std::tuple_size_v<TextScreen>) {
-        throw ImportError(file.string(), "is " + std::to_string(bytes.size()) +
-                                             " bytes; a raw screen is exactly 4000 (80 x 25 "
-                                             "cells of character and attribute)");
+        throw ImportError(name, "is " + std::to_string(bytes.size()) +
+                                    " bytes; a raw screen is exactly 4000 (80 x 25 "
+                                    "cells of character and attribute)");
     }
     TextScreen screen{};
     std::copy(bytes.begin(), bytes.end(), screen.begin());
@@ -397,7 +400,11 @@ TextScreen importRawScreen(const std::filesystem::path& file) {
 }
 
 TextScreen importPlainText(const std::filesystem::path& file, uint8_t attribute) {
-    const std::vector<uint8_t> bytes = readBytes(file, kMaxScreenFileBytes);
+    return plainTextScreen(readBytes(file, kMaxScreenFileBytes), attribute, file.string());
+}
+
+TextScreen plainTextScreen(std::span<const uint8_t> bytes, uint8_t attribute,
+                           const std::string& name) {
     TextScreen screen{};
     for (size_t i = 0; i < screen.size(); i += 2) {
         screen[i] = ' ';
@@ -408,8 +415,7 @@ TextScreen importPlainText(const std::filesystem::path& file, uint8_t attribute)
     int row = 0, col = 0, line = 1;
     while (i < s.size()) {
         const long cp = decodeUtf8(s, i);
-        if (cp < 0)
-            throw ImportError(file.string(), "line " + std::to_string(line) + " is not UTF-8");
+        if (cp < 0) throw ImportError(name, "line " + std::to_string(line) + " is not UTF-8");
         if (cp == '\r') continue;
         if (cp == '\n') {
             ++line, ++row, col = 0;
@@ -424,8 +430,8 @@ TextScreen importPlainText(const std::filesystem::path& file, uint8_t attribute)
         if (c < 0 || cp < 0x20) {
             char code[24];
             std::snprintf(code, sizeof code, "U+%04lX", cp);
-            throw ImportError(file.string(), "line " + std::to_string(line) + ": " + code +
-                                                 " has no character in the IBM PC set");
+            throw ImportError(name, "line " + std::to_string(line) + ": " + code +
+                                        " has no character in the IBM PC set");
         }
         if (col >= kColumns) ++row, col = 0;
         if (row < kRows)

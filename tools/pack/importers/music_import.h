@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace packtool {
@@ -18,6 +19,8 @@ struct ScoreInstrumentUse {
     int line = 0;
 };
 std::vector<ScoreInstrumentUse> scoreInstrumentUses(const std::filesystem::path& file);
+std::vector<ScoreInstrumentUse> scoreInstrumentUsesText(std::string_view text,
+                                                        const std::string& file);
 std::vector<uint8_t> importMidi(const std::filesystem::path& file);
 
 }  // namespace packtool

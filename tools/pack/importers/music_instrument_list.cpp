@@ -15,6 +15,7 @@
 #include "importers/music_import.h"
 #include "importers/music_sources.h"
 #include "importers/read_bytes.h"
+#include "input_limits.h"
 
 namespace packtool {
 
@@ -282,7 +283,7 @@ std::vector<uint8_t> compileInstrumentListText(std::string_view text, const std:
 }
 
 std::vector<uint8_t> compileInstrumentList(const std::filesystem::path& file) {
-    const auto bytes = readBytes(file, 1 << 20);
+    const auto bytes = readBytes(file, kMaxInstrumentListBytes);
     return compileInstrumentListText(
         std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), file.string());
 }

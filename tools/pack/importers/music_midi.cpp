@@ -12,12 +12,12 @@
 #include "importers/music_rol_writer.h"
 #include "importers/music_sources.h"
 #include "importers/read_bytes.h"
+#include "input_limits.h"
 
 namespace packtool {
 
 namespace {
 
-constexpr size_t kMaxMidiBytes = 8 << 20;
 constexpr int kMelodicVoices = 6;
 constexpr int kDrumChannel = 9;  // channel 10 as musicians count
 constexpr int kBeatTicks = 8;    // one beat: the longest a drum is keyed, or a note left held
@@ -502,7 +502,7 @@ std::vector<uint8_t> convertMidi(std::span<const uint8_t> bytes, const std::stri
 }
 
 std::vector<uint8_t> importMidi(const std::filesystem::path& file) {
-    return convertMidi(readBytes(file, kMaxMidiBytes), file.string());
+    return convertMidi(readBytes(file, kMaxMidiFileBytes), file.string());
 }
 
 }  // namespace packtool

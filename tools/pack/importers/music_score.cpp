@@ -10,6 +10,7 @@
 #include "importers/music_rol_writer.h"
 #include "importers/music_sources.h"
 #include "importers/read_bytes.h"
+#include "input_limits.h"
 
 namespace packtool {
 
@@ -501,9 +502,14 @@ void collectInstruments(const std::vector<Item>& items, std::vector<ScoreInstrum
 }  // namespace
 
 std::vector<ScoreInstrumentUse> scoreInstrumentUses(const std::filesystem::path& file) {
-    const auto bytes = readBytes(file, 1 << 20);
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    const Score score = Parser(tokenize(text), file.string()).parse();
+    const auto bytes = readBytes(file, kMaxScoreFileBytes);
+    return scoreInstrumentUsesText(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), file.string());
+}
+
+std::vector<ScoreInstrumentUse> scoreInstrumentUsesText(std::string_view text,
+                                                        const std::string& file) {
+    const Score score = Parser(tokenize(text), file).parse();
     std::vector<ScoreInstrumentUse> uses;
     for (const Pattern& p : score.patterns) collectInstruments(p.body, uses);
     for (const VoiceBlock& b : score.blocks) collectInstruments(b.body, uses);
@@ -511,7 +517,7 @@ std::vector<ScoreInstrumentUse> scoreInstrumentUses(const std::filesystem::path&
 }
 
 std::vector<uint8_t> compileScore(const std::filesystem::path& file) {
-    const auto bytes = readBytes(file, 1 << 20);
+    const auto bytes = readBytes(file, kMaxScoreFileBytes);
     return compileScoreText(
         std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), file.string());
 }

@@ -18,9 +18,12 @@ TextScreen importAnsi(const std::filesystem::path& file);
 TextScreen ansiToScreen(std::span<const uint8_t> bytes);
 // Exactly 4,000 bytes, or an ImportError.
 TextScreen importRawScreen(const std::filesystem::path& file);
+TextScreen rawScreen(std::span<const uint8_t> bytes, const std::string& name);
 // UTF-8 (or ASCII) text: lines wrap at 80 columns, tabs stop every 8, rows past 25 are dropped;
 // a character the IBM PC set does not have is refused, naming its line.
 TextScreen importPlainText(const std::filesystem::path& file, uint8_t attribute);
+TextScreen plainTextScreen(std::span<const uint8_t> bytes, uint8_t attribute,
+                           const std::string& name);
 
 // The credits of a SAUCE record at the end of ANSI art: its title, author and group, CP437
 // decoded to UTF-8, trailing spaces and NULs dropped; all empty when the bytes have no record.

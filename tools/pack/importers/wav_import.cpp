@@ -13,12 +13,12 @@
 #include "import_error.h"
 #include "importers/read_bytes.h"
 #include "importers/sound_import.h"
+#include "input_limits.h"
 #include "pack/voc.h"
 
 namespace packtool {
 namespace {
 
-constexpr uint64_t kMaxWavBytes = 256u << 20;  // far beyond any clip a 64 KiB block can hold
 // The voice file holds header, block head, samples and terminator inside one 64 KiB block.
 constexpr uint32_t kMaxClipSamples = formats::kMaxBlockBytes - formats::kVoiceHeaderBytes -
                                      formats::kVoiceBlockHeadBytes - formats::kVoiceSoundHeadBytes -
@@ -136,7 +136,7 @@ std::vector<float> readSamples(const std::string& name, std::span<const uint8_t>
 }  // namespace
 
 std::vector<uint8_t> importWavAsVoc(const std::filesystem::path& file, uint32_t rate_hz) {
-    return wavToVoc(readBytes(file, kMaxWavBytes), rate_hz, file.string());
+    return wavToVoc(readBytes(file, kMaxWavFileBytes), rate_hz, file.string());
 }
 
 std::vector<uint8_t> wavToVoc(std::span<const uint8_t> bytes, uint32_t rate_hz,

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "frontends/text_blink.h"
 #include "frontends/web/browser_keys.h"
 #include "vpc/machine.h"
 
@@ -35,7 +36,6 @@ namespace {
 
 constexpr double kVirtualPostInterval_ms = 50;
 constexpr double kSoundBatch_ms = 40;
-constexpr int kBlinkFrames = 16;  // the text cursor changes every 16 display frames
 
 }  // namespace
 
@@ -104,7 +104,6 @@ void WebSink::waitForTheClock(vpc::Time t) {
 }
 
 void WebSink::present(vpc::Machine& machine, uint64_t frame, vpc::Time t, bool changed) {
-    const bool blink = machine.vga().mode() != 0x13 && frame % kBlinkFrames == 0;
     if (!realTime_) {
         unposted_ = unposted_ || changed || frame < 2;
         if (unposted_ && emscripten_get_now() - lastPost_ms_ >= kVirtualPostInterval_ms) {
@@ -113,7 +112,7 @@ void WebSink::present(vpc::Machine& machine, uint64_t frame, vpc::Time t, bool c
         return;
     }
     if (dt_stop_requested()) throw vpc::PowerOff{};
-    if (changed || blink || frame < 2) post(machine, frame, t);
+    if (changed || displayBlinks(machine, frame) || frame < 2) post(machine, frame, t);
     waitForTheClock(t);
     takeKeys(machine);
 }
@@ -137,7 +136,7 @@ void WebSink::holdFinalScreen(vpc::Machine& machine, uint64_t firstFrame) {
     if (!realTime_) return;
     // Only the cursor's blink changes the held screen: it is sent again at each change.
     const double start_ms = emscripten_get_now();
-    for (uint64_t frame = (firstFrame / kBlinkFrames + 1) * kBlinkFrames;; frame += kBlinkFrames) {
+    for (uint64_t frame = nextBlinkEdge(firstFrame);; frame = nextBlinkEdge(frame)) {
         const vpc::Time since = vpc::Vga::frameTime(frame) - vpc::Vga::frameTime(firstFrame);
         const double due_ms = start_ms + double(vpc::toMicroseconds(since)) / 1000;
         for (double now_ms = emscripten_get_now(); now_ms < due_ms; now_ms = emscripten_get_now()) {

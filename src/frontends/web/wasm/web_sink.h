@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "frontends/display_image.h"
+#include "frontends/wall_clock_pacer.h"
 #include "frontends/web/sinc_resampler.h"
-#include "frontends/web/wall_clock_pacer.h"
 #include "vpc/sinks.h"
 
 namespace frontends {

@@ -26,8 +26,8 @@ uint8_t argumentBytes(uint8_t command) {
 
 }  // namespace
 
-SoundBlaster::SoundBlaster(Machine& machine, DmaController& dma, int irq)
-    : machine_(machine), dma_(dma), irq_(irq) {
+SoundBlaster::SoundBlaster(Machine& machine, DmaController& dma, int irq, int dmaChannel)
+    : machine_(machine), dma_(dma), irq_(irq), dmaChannel_(dmaChannel) {
     sampleEvent_ = machine_.addEventSource([this](Time due) { onSample(due); });
     readyEvent_ = machine_.addEventSource([this](Time) {
         accepting_ = true;
@@ -210,7 +210,7 @@ void SoundBlaster::onSample(Time due) {
         return;
     }
     uint8_t byte = 0;
-    if (dma_.readByte(kDmaChannel, byte)) {
+    if (dma_.readByte(dmaChannel_, byte)) {
         setDac(byte, due);
         ++outputDone_;
     }

@@ -1,5 +1,6 @@
 // The Sound Blaster's digital sound processor (DSP) at ports 0x220-0x22F, interrupt line 7 and
-// DMA channel 1, with its 8-bit DAC as one of the machine's sound sources.
+// DMA channel 1 (the factory jumpers; both can be set otherwise), with its 8-bit DAC as one of
+// the machine's sound sources.
 //
 //   0x226  write: reset. 1 starts it, 0 ends it; a pulse of at least 3 us makes the DSP answer
 //          0xAA in its read buffer about 100 us later. Until then it takes no commands.
@@ -13,11 +14,11 @@
 // (hi:lo) + 1 samples; 0xD0 halt DMA; 0xD4 continue DMA; 0xD1 / 0xD3 speaker on / off; 0xD8
 // speaker status (0xFF on, 0x00 off); 0xE1 version (major, minor); 0xF2 raise the interrupt.
 //
-// DMA output takes one byte from channel 1 per sample period, each at its own virtual time, and
-// holds it as the DAC level (8-bit unsigned, centred on 128) for that period; when the last byte
-// has played its period, the DSP raises IRQ 7. A channel that cannot serve (masked, past its
-// terminal count) stalls the output, which asks again one period later. The DAC is heard only
-// while the speaker is on.
+// DMA output takes one byte from its channel (the factory setting is 1) per sample period, each at
+// its own virtual time, and holds it as the DAC level (8-bit unsigned, centred on 128) for that
+// period; when the last byte has played its period, the DSP raises IRQ 7. A channel that cannot
+// serve (masked, past its terminal count) stalls the output, which asks again one period later. The
+// DAC is heard only while the speaker is on.
 #pragma once
 
 #include <cstdint>
@@ -49,8 +50,10 @@ class SoundBlaster : public PortDevice, public AudioSource {
     // room for the FM synthesizer.
     static constexpr int32_t kDacStep = 128;
 
-    // `irq` is the line the card's jumper selects; the factory setting is 7.
-    SoundBlaster(Machine& machine, DmaController& dma, int irq = kIrq);
+    // `irq` and `dmaChannel` are the interrupt line and the 8-bit DMA channel the card's
+    // jumpers select; the factory settings are 7 and 1.
+    SoundBlaster(Machine& machine, DmaController& dma, int irq = kIrq,
+                 int dmaChannel = kDmaChannel);
     // Puts the card's ports on the machine's bus and its DAC into the machine's sound.
     void attach(Machine& machine);
 
@@ -86,6 +89,7 @@ class SoundBlaster : public PortDevice, public AudioSource {
     Machine& machine_;
     DmaController& dma_;
     int irq_ = kIrq;
+    int dmaChannel_ = kDmaChannel;
     int sampleEvent_ = -1;
     int readyEvent_ = -1;
     int forcedIrqEvent_ = -1;

@@ -1,10 +1,11 @@
-#include "frontends/web/wall_clock_pacer.h"
+#include "frontends/wall_clock_pacer.h"
 
 #include <algorithm>
 
 namespace frontends {
 
 double WallClockPacer::waitBefore(vpc::Time t, double now_ms, std::optional<double> soundAhead_ms) {
+    if (t < from_) return 0;
     if (soundAhead_ms) {
         if (*soundAhead_ms > kLeadHigh_ms) resting_ = true;
         const double wait_ms = resting_ ? std::max(0.0, *soundAhead_ms - kLeadLow_ms) : 0.0;
@@ -31,6 +32,17 @@ double WallClockPacer::waitBefore(vpc::Time t, double now_ms, std::optional<doub
         virtualStart_ = t;
     }
     return 0;
+}
+
+void WallClockPacer::keepTo(vpc::Time t, PaceClock& clock) {
+    const double wait_ms = waitBefore(t, clock.now_ms(), std::nullopt);
+    if (wait_ms > 0) clock.sleep_ms(wait_ms);
+}
+
+void WallClockPacer::restart(vpc::Time from) {
+    from_ = from;
+    started_ = false;
+    resting_ = false;
 }
 
 }  // namespace frontends
