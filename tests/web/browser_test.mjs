@@ -291,8 +291,8 @@ function frameAt(framesDir, seconds) {
       .stdout.trim();
 }
 
-// RMS of each 50 ms of a 16-bit mono WAV file.
-function wavEnvelope(file) {
+// RMS of each 50 ms of a 16-bit mono WAV file, from `from_s` seconds on.
+function wavEnvelope(file, from_s = 0) {
   const b = fs.readFileSync(file);
   let at = 12, rate = 0, data = null;
   while (at + 8 <= b.length) {
@@ -302,7 +302,7 @@ function wavEnvelope(file) {
     at += 8 + size + (size & 1);
   }
   const block = rate / 20, out = [];
-  for (let s = 0; s + block * 2 <= data.length; s += block * 2) {
+  for (let s = Math.round(from_s * rate) * 2; s + block * 2 <= data.length; s += block * 2) {
     let sum = 0;
     for (let i = 0; i < block; i++) sum += (data.readInt16LE(s + i * 2) / 32768) ** 2;
     out.push(Math.sqrt(sum / block));
@@ -328,8 +328,6 @@ async function realtime() {
                                              path.join(work, 'sb.wav')]);
   const song = nativeRun('realtime-nosb', ['--no-sb', '--wav', path.join(work, 'nosb.wav')]);
   void song;
-  const withClips = wavEnvelope(path.join(work, 'sb.wav'));
-  const songOnly = wavEnvelope(path.join(work, 'nosb.wav'));
 
   const loadStart = performance.now();
   const page = await openPage(`${origin}/page/index.html?clock=${clock}`);
@@ -376,7 +374,8 @@ async function realtime() {
   const env = end.sound.envelope.map((e) => e[0]);
   const from_s = (end.sound.from_us || 0) / 1e6;
   const skip = Math.round(from_s * 20);
-  const withClipsHeard = withClips.slice(skip), songOnlyHeard = songOnly.slice(skip);
+  const withClipsHeard = wavEnvelope(path.join(work, 'sb.wav'), from_s);
+  const songOnlyHeard = wavEnvelope(path.join(work, 'nosb.wav'), from_s);
   const seconds = (a, b) => env.slice(Math.max(0, a * 20 - skip), b * 20 - skip);
   const mean = (l) => l.reduce((s, v) => s + v, 0) / Math.max(1, l.length);
   console.log(`      the sound joined at ${from_s.toFixed(3)} s of the show`);

@@ -8,6 +8,7 @@
 
 #include "frontends/text_blink.h"
 #include "frontends/web/browser_keys.h"
+#include "vpc/audio/audio_source.h"
 #include "vpc/machine.h"
 
 // The worker's side of these calls is `self.dialtoneHost` in dialtone-worker.js.
@@ -118,9 +119,13 @@ void WebSink::present(vpc::Machine& machine, uint64_t frame, vpc::Time t, bool c
 }
 
 void WebSink::play(std::span<const int16_t> samples, vpc::Time t) {
-    // A sound output that came after the run started takes the sound from here on.
+    // A sound output that came after the run started takes the sound from here on (these
+    // samples end at `t`).
     if (!resampler_ && realTime_) {
-        const double rate_hz = dt_join_sound(double(vpc::toMicroseconds(t)));
+        const double start_us =
+            double(vpc::toMicroseconds(t)) - double(samples.size()) * 1e6 *
+                                                  vpc::kAudioPitClocksPerSample / vpc::kPitRate_hz;
+        const double rate_hz = dt_join_sound(start_us);
         if (rate_hz > 0) startSound(uint32_t(rate_hz));
     }
     if (!resampler_) return;
