@@ -11,7 +11,7 @@
 #include "formats/show_layout.h"
 #include "gfx/rle_draw.h"
 #include "pack/program_blocks.h"
-#include "show/data_segment.h"
+#include "program/data_segment.h"
 #include "show/program_image.h"
 #include "vpc/board.h"
 

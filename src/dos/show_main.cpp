@@ -5,7 +5,7 @@
 
 #include "dos/exe_info.h"
 #include "drivers/ctvoice/ctvoice.h"
-#include "show/data_segment.h"
+#include "program/data_segment.h"
 #include "show/run_show.h"
 
 extern "C" {

@@ -1,6 +1,6 @@
 #include "gfx/frame_buffer.h"
 
-#include "show/data_segment.h"
+#include "program/data_segment.h"
 
 namespace gfx {
 

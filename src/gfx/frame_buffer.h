@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "gfx/gfx_state.h"
 #include "pc/pc.h"
+#include "program/gfx_state.h"
 
 namespace gfx {
 

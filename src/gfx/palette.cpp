@@ -1,6 +1,6 @@
 #include "gfx/palette.h"
 
-#include "show/data_segment.h"
+#include "program/data_segment.h"
 
 namespace gfx {
 

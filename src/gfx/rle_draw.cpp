@@ -1,7 +1,7 @@
 #include "gfx/rle_draw.h"
 
 #include "gfx/frame_buffer.h"
-#include "show/data_segment.h"
+#include "program/data_segment.h"
 
 namespace gfx {
 namespace {

@@ -3,8 +3,8 @@
 #include "gfx/frame_buffer.h"
 #include "gfx/rle_draw.h"
 #include "pc/pc.h"
-#include "show/data_segment.h"
-#include "show/tick.h"
+#include "program/data_segment.h"
+#include "program/tick_wait.h"
 
 namespace gfx {
 

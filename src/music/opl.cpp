@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "pc/pc.h"
-#include "show/data_segment.h"
+#include "program/data_segment.h"
 
 namespace music {
 namespace {

@@ -3,7 +3,7 @@
 #include "formats/show_layout.h"
 #include "formats/song_layout.h"
 #include "pc/pc.h"
-#include "show/data_segment.h"
+#include "program/data_segment.h"
 
 namespace music {
 namespace {

@@ -5,7 +5,7 @@
 #include "music/bank.h"
 #include "music/opl.h"
 #include "pc/pc.h"
-#include "show/data_segment.h"
+#include "program/data_segment.h"
 
 namespace music {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "music/music_state.h"
+#include "program/music_state.h"
 
 namespace music {
 

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "drivers/ctvoice/ctvoice.h"
-#include "show/data_segment.h"
+#include "program/data_segment.h"
 #include "show/run_show.h"
 
 namespace show {

@@ -6,7 +6,7 @@
 #include "music/song_loader.h"
 #include "music/song_sequencer.h"
 #include "pc/pc.h"
-#include "show/data_segment.h"
+#include "program/data_segment.h"
 #include "show/sequencer.h"
 #include "show/tick.h"
 #include "voice/voice.h"

@@ -4,7 +4,7 @@
 #include "gfx/rle_draw.h"
 #include "gfx/sprite_path.h"
 #include "pc/pc.h"
-#include "show/data_segment.h"
+#include "program/data_segment.h"
 #include "show/tick.h"
 #include "voice/voice.h"
 

@@ -2,7 +2,7 @@
 
 #include "music/song_sequencer.h"
 #include "pc/pc.h"
-#include "show/data_segment.h"
+#include "program/data_segment.h"
 
 namespace show {
 

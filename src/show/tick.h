@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "program/tick_wait.h"
+
 namespace show {
 
 // The interrupt 1Ch handler. Runs with interrupts off from entry to return; does not chain.
@@ -12,8 +14,5 @@ void tickInterrupt();
 void installTickHook();
 // Shutdown, first step after the main loop: the old handler gets the ticks back.
 void restoreTickHook();
-// Busy-waits until the (n+1)-th tick from now. Only while the hook is installed. A count of
-// 65535 could never end and returns at once.
-void waitTicks(uint16_t n);
 
 }  // namespace show

@@ -3,7 +3,7 @@
 #include "drivers/ctvoice/ctvoice_functions.h"
 #include "formats/voice_file.h"
 #include "pc/pc.h"
-#include "show/data_segment.h"
+#include "program/data_segment.h"
 
 namespace voice {
 namespace {

@@ -17,9 +17,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The show program: one library made of these folders, free to include one another.
-const std::vector<std::string> kProgram = {"src/show", "src/gfx", "src/music", "src/voice",
-                                           "src/drivers"};
+// The show program: one library made of these folders, layered among themselves too: the
+// script (show) over what it uses (gfx, music, voice), over the data segment's layout
+// (program), over the speech driver (drivers).
+const std::vector<std::string> kProgram = {"src/show",  "src/gfx",     "src/music",
+                                           "src/voice", "src/program", "src/drivers"};
 
 struct Layer {
     std::string folder;             // a folder and everything under it
@@ -34,10 +36,11 @@ const std::vector<Layer>& layers() {
         {"src/pc", {}},
         {"src/formats", {}},
         {"src/show", {"src/pc", "src/formats"}, true},
-        {"src/gfx", {"src/pc", "src/formats"}, true},
-        {"src/music", {"src/pc", "src/formats"}, true},
-        {"src/voice", {"src/pc", "src/formats"}, true},
-        {"src/drivers", {"src/pc", "src/formats"}, true},
+        {"src/gfx", {"src/program", "src/drivers", "src/pc", "src/formats"}},
+        {"src/music", {"src/program", "src/drivers", "src/pc", "src/formats"}},
+        {"src/voice", {"src/program", "src/drivers", "src/pc", "src/formats"}},
+        {"src/program", {"src/drivers", "src/pc", "src/formats"}},
+        {"src/drivers", {"src/pc", "src/formats"}},
         {"src/vpc", {"src/pc"}},
         {"src/dos", {"src/pc", "src/formats"}, true},
         {"src/pack", {"src/pc", "src/formats"}},
@@ -170,7 +173,13 @@ TEST(IncludeGraph, PlantedIncludesAreJudgedByTheTable) {
         {"src/frontends/planted.cpp", "nowhere/missing.h", true},
         {"src/frontends/planted.cpp", "vpc/machine.h", false},
         {"src/frontends/planted.cpp", "show/program_image.h", false},
-        {"src/music/planted.cpp", "show/data_segment.h", false},
+        {"src/music/planted.cpp", "program/data_segment.h", false},
+        {"src/music/planted.cpp", "show/tick.h", true},
+        {"src/gfx/planted.cpp", "show/sequencer.h", true},
+        {"src/voice/planted.cpp", "music/opl.h", true},
+        {"src/program/planted.h", "gfx/frame_buffer.h", true},
+        {"src/drivers/planted.cpp", "program/data_segment.h", true},
+        {"src/show/planted.cpp", "gfx/frame_buffer.h", false},
         {"src/vpc/devices/planted.cpp", "vpc/machine.h", false},
         {"tools/pack/importers/planted.cpp", "pack/show_pack.h", false},
     };

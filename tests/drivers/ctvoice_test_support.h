@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "drivers/ctvoice/ctvoice.h"
-#include "show/data_segment.h"
+#include "program/data_segment.h"
 #include "support/sound_blaster_rig.h"
 #include "support/voice_file.h"
 #include "voice/voice.h"

@@ -22,7 +22,7 @@
 #include "pack/bank_reader.h"
 #include "pack/song_reader.h"
 #include "pc/pc.h"
-#include "show/data_segment.h"
+#include "program/data_segment.h"
 #include "support/music_fixtures.h"
 #include "support/program_harness.h"
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "show/data_segment.h"
+#include "program/data_segment.h"
 #include "support/program_harness.h"
 #include "vpc/memory.h"
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <vector>
 
-#include "show/data_segment.h"
+#include "program/data_segment.h"
 #include "support/program_harness.h"
 #include "vpc/devices/vga.h"
 

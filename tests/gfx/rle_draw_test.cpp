@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "show/data_segment.h"
+#include "program/data_segment.h"
 #include "support/program_harness.h"
 #include "support/test_pictures.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gfx/frame_buffer.h"
-#include "show/data_segment.h"
+#include "program/data_segment.h"
 #include "show/tick.h"
 #include "support/program_harness.h"
 #include "support/test_pictures.h"

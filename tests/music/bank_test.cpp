@@ -15,7 +15,7 @@
 #include "formats/bank_layout.h"
 #include "music/opl.h"
 #include "music/song_loader.h"
-#include "show/data_segment.h"
+#include "program/data_segment.h"
 #include "support/music_fixtures.h"
 #include "support/program_harness.h"
 

@@ -4,7 +4,7 @@
 
 #include "assets/default_pack.h"
 #include "frontends/show_run.h"
-#include "show/data_segment.h"
+#include "program/data_segment.h"
 #include "support/music_fixtures.h"
 #include "vpc/time.h"
 

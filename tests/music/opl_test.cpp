@@ -6,7 +6,7 @@
 #include <cstring>
 #include <functional>
 
-#include "show/data_segment.h"
+#include "program/data_segment.h"
 #include "support/music_fixtures.h"
 #include "support/program_harness.h"
 

@@ -5,7 +5,7 @@
 
 #include "music/bank.h"
 #include "music/song_sequencer.h"
-#include "show/data_segment.h"
+#include "program/data_segment.h"
 #include "support/music_fixtures.h"
 #include "support/program_harness.h"
 

@@ -15,10 +15,10 @@ namespace fs = std::filesystem;
 TEST(ShowProgram, IncludesOnlyTheMachineInterfaceAndFreestandingHeaders) {
     const std::regex include(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
     const std::string allowedSystem[] = {"cstdint", "cstddef", "cstring", "new"};
-    const std::string allowedPrefix[] = {"pc/",    "show/",    "gfx/",    "music/",
-                                         "voice/", "drivers/", "formats/"};
+    const std::string allowedPrefix[] = {"pc/",    "show/",    "gfx/",     "music/",
+                                         "voice/", "program/", "drivers/", "formats/"};
     int files = 0;
-    for (const char* folder : {"show", "gfx", "music", "voice", "drivers", "formats"}) {
+    for (const char* folder : {"show", "gfx", "music", "voice", "program", "drivers", "formats"}) {
         const fs::path dir = fs::path(DIALTONE_SOURCE_DIR) / "src" / folder;
         if (!fs::exists(dir)) continue;
         for (const auto& entry : fs::recursive_directory_iterator(dir)) {

@@ -11,7 +11,7 @@
 
 #include "assets/default_pack.h"
 #include "frontends/show_run.h"
-#include "show/data_segment.h"
+#include "program/data_segment.h"
 #include "support/test_pictures.h"
 #include "vpc/dos/time_of_day.h"
 #include "vpc/memory.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "show/data_segment.h"
+#include "program/data_segment.h"
 #include "support/program_harness.h"
 #include "vpc/time.h"
 

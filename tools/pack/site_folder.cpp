@@ -95,9 +95,9 @@ bool isOurs(const fs::path& path, uint64_t size, const Listed* listed,
 
 // What the run will do to an existing folder.
 struct Plan {
-    std::set<std::string> notCarried;    // names the new folder does not take from the old one
-    std::vector<std::string> replaced;   // the sysop's files that --force replaces
-    std::vector<std::string> dropped;    // an earlier run's files that are not written now
+    std::set<std::string> notCarried;   // names the new folder does not take from the old one
+    std::vector<std::string> replaced;  // the sysop's files that --force replaces
+    std::vector<std::string> dropped;   // an earlier run's files that are not written now
 };
 
 // Refuses what the new folder could not take over whole (a FIFO, a socket, a device).
@@ -161,8 +161,10 @@ Plan planFor(const fs::path& folder, const fs::path& shown, const std::vector<Si
         const std::string name = entry.path().filename();
         struct stat st {};
         if (plan.notCarried.count(name) || ::lstat(entry.path().c_str(), &st) != 0) continue;
-        if (S_ISDIR(st.st_mode)) checkCarried(entry.path(), shown / name);
-        else if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) checkCarried(folder, shown);
+        if (S_ISDIR(st.st_mode))
+            checkCarried(entry.path(), shown / name);
+        else if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+            checkCarried(folder, shown);
     }
     return plan;
 }
@@ -173,7 +175,8 @@ void carryFile(const fs::path& from, const fs::path& to, mode_t mode) {
     if (::link(from.c_str(), to.c_str()) == 0) return;
     std::error_code ec;
     fs::copy_file(from, to, ec);
-    if (ec) throw ImportError(from.string(), "cannot be carried into the new folder: " + ec.message());
+    if (ec)
+        throw ImportError(from.string(), "cannot be carried into the new folder: " + ec.message());
     ::chmod(to.c_str(), mode & 07777);
 }
 
@@ -206,7 +209,8 @@ void reconcile(const fs::path& old, const fs::path& now, const std::set<std::str
     for (const auto& entry : fs::directory_iterator(old)) {
         const std::string name = entry.path().filename();
         if (skip.count(name)) continue;
-        struct stat a {}, b {};
+        struct stat a {
+        }, b{};
         if (::lstat(entry.path().c_str(), &a) != 0) continue;
         const fs::path there = now / name;
         if (::lstat(there.c_str(), &b) != 0) {
@@ -285,7 +289,8 @@ class Staging {
 
 void swapIn(const fs::path& staged, const fs::path& final, bool exists) {
     auto fail = [&](int e) {
-        throw ImportError(final.string(), std::string("cannot be put in place: ") + std::strerror(e));
+        throw ImportError(final.string(),
+                          std::string("cannot be put in place: ") + std::strerror(e));
     };
     if (!exists) {
         if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, final.c_str(), RENAME_NOREPLACE) == 0) {
@@ -342,15 +347,17 @@ void writeSiteFolder(const fs::path& out, const std::vector<SiteFile>& files, bo
                                             " does not exist; nothing was written");
     }
     if (::access(parent.c_str(), W_OK) != 0) {
-        throw ImportError(out.string(), "cannot be written whole: the new site is made beside it, "
-                                        "and its folder " + parent.string() +
-                                            " cannot be written (" + systemError() +
-                                            "); nothing was written");
+        throw ImportError(out.string(),
+                          "cannot be written whole: the new site is made beside it, "
+                          "and its folder " +
+                              parent.string() + " cannot be written (" + systemError() +
+                              "); nothing was written");
     }
     if (exists && st.st_uid != ::geteuid() && ::geteuid() != 0) {
-        throw ImportError(out.string(), "belongs to another user: the new site is made beside it "
-                                        "and swapped in whole, which needs a folder of your own; "
-                                        "nothing was written");
+        throw ImportError(out.string(),
+                          "belongs to another user: the new site is made beside it "
+                          "and swapped in whole, which needs a folder of your own; "
+                          "nothing was written");
     }
 
     ParentLock lock(parent, log);
@@ -375,10 +382,10 @@ void writeSiteFolder(const fs::path& out, const std::vector<SiteFile>& files, bo
         // The message names the hidden folder beside the site: name the site instead.
         const std::string what = e.what();
         const size_t colon = what.find(": ");
-        throw ImportError(out.string(),
-                          "cannot be written: " +
-                              (colon == std::string::npos ? what : what.substr(colon + 2)) +
-                              "; nothing was changed");
+        throw ImportError(
+            out.string(),
+            "cannot be written: " + (colon == std::string::npos ? what : what.substr(colon + 2)) +
+                "; nothing was changed");
     }
     if (exists) carry(final, staging.path(), plan.notCarried);
     syncFolder(staging.path());

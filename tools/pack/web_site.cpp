@@ -375,7 +375,8 @@ int commandWeb(const fs::path& packFile, const fs::path& out, const WebOptions& 
                                   "no such file: the web page is built by scripts/build.sh when "
                                   "emscripten is installed (or give --page DIR)");
             }
-            files.push_back({name, readBytes(file, kMaxWebPageFileBytes, "a file of the web page")});
+            files.push_back(
+                {name, readBytes(file, kMaxWebPageFileBytes, "a file of the web page")});
         }
         const std::string templateHtml = textOf(files[0].bytes);
         if (pageHtml(templateHtml, {}).empty() ||

@@ -122,9 +122,9 @@ void WebSink::play(std::span<const int16_t> samples, vpc::Time t) {
     // A sound output that came after the run started takes the sound from here on (these
     // samples end at `t`).
     if (!resampler_ && realTime_) {
-        const double start_us =
-            double(vpc::toMicroseconds(t)) - double(samples.size()) * 1e6 *
-                                                  vpc::kAudioPitClocksPerSample / vpc::kPitRate_hz;
+        const double start_us = double(vpc::toMicroseconds(t)) - double(samples.size()) * 1e6 *
+                                                                     vpc::kAudioPitClocksPerSample /
+                                                                     vpc::kPitRate_hz;
         const double rate_hz = dt_join_sound(start_us);
         if (rate_hz > 0) startSound(uint32_t(rate_hz));
     }

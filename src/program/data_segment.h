@@ -8,11 +8,11 @@
 
 #include "drivers/ctvoice/ctvoice_state.h"
 #include "formats/show_layout.h"
-#include "gfx/gfx_state.h"
-#include "music/music_state.h"
 #include "pc/pc.h"
-#include "show/show_state.h"
-#include "voice/voice_state.h"
+#include "program/gfx_state.h"
+#include "program/music_state.h"
+#include "program/show_state.h"
+#include "program/voice_state.h"
 
 namespace show {
 
