@@ -12,6 +12,7 @@
 #include "import_error.h"
 #include "importers/read_bytes.h"
 #include "input_limits.h"
+#include "install/data_files.h"
 #include "output/output_file.h"
 #include "output/stop_signals.h"
 #include "pack/pack_check.h"
@@ -148,7 +149,12 @@ const std::vector<std::string> kWebPageFiles = {
     "dialtone-audio.js", "dialtone.js",       "dialtone.wasm"};
 
 fs::path defaultWebPageDir() {
-    return DIALTONE_WEB_PAGE_DIR;
+    const install::Lookup page = install::findData("web", kWebPageFiles.front());
+    if (page) return page.found;
+    throw ImportError("the web page",
+                      "this copy has none (looked for a web page folder in " + page.triedText() +
+                          "): build it with scripts/build.sh where emscripten is installed and "
+                          "install again, or give --page DIR");
 }
 
 std::string htmlEscape(std::string_view text) {
@@ -366,9 +372,10 @@ int commandWeb(const fs::path& packFile, const fs::path& out, const WebOptions& 
         const std::string site = siteUrl(options.url);
         for (const std::string& o : options.packOrigins) facts.packOrigins.push_back(packOrigin(o));
 
+        const fs::path pageDir = options.pageDir.empty() ? defaultWebPageDir() : options.pageDir;
         std::vector<SiteFile> files;
         for (const std::string& name : kWebPageFiles) {
-            const fs::path file = options.pageDir / name;
+            const fs::path file = pageDir / name;
             std::error_code ec;
             if (!fs::is_regular_file(file, ec)) {
                 throw ImportError(file.string(),
@@ -382,7 +389,7 @@ int commandWeb(const fs::path& packFile, const fs::path& out, const WebOptions& 
         if (pageHtml(templateHtml, {}).empty() ||
             templateHtml.find(kPageScript) == std::string::npos ||
             templateHtml.find(kStyleLink) == std::string::npos) {
-            throw ImportError((options.pageDir / "index.html").string(),
+            throw ImportError((pageDir / "index.html").string(),
                               "is not the page the web build makes (its title, its script or "
                               "its styles are missing)");
         }
@@ -395,7 +402,7 @@ int commandWeb(const fs::path& packFile, const fs::path& out, const WebOptions& 
             facts.picture = dataUrl("image/png", preview);
             facts.iconUrl = dataUrl("image/png", icon);
             if (!site.empty()) facts.pageUrl = site + out.filename().string();
-            return writeSingleFile(out, singleFileHtml(files, packBytes, facts, options.pageDir),
+            return writeSingleFile(out, singleFileHtml(files, packBytes, facts, pageDir),
                                    options.force, packFile, log);
         }
         facts.previewUrl = site + kPreviewName;

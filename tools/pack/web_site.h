@@ -20,7 +20,8 @@ namespace packtool {
 // The page's files, in the order the folder lists them.
 extern const std::vector<std::string> kWebPageFiles;
 
-// Where the web build put the page (the build's own, or DIALTONE_WEB_PAGE_DIR).
+// The page this copy has (installed beside the programs, or the build's; see install/data_files.h).
+// Throws ImportError naming every place looked in, and how to get a page, when there is none.
 std::filesystem::path defaultWebPageDir();
 
 // `text` safe inside HTML text and attribute values.
@@ -51,7 +52,7 @@ struct PageFacts {
 std::string pageHtml(const std::string& templateHtml, const PageFacts& facts);
 
 struct WebOptions {
-    std::filesystem::path pageDir;  // the web build's page folder
+    std::filesystem::path pageDir;  // the web build's page folder; empty: the one this copy has
     bool singleFile = false;
     bool force = false;  // replace files the tool did not write (and say which)
     std::string url;     // where the folder will be on the web, for absolute link cards
