@@ -19,6 +19,7 @@
 #include "import_error.h"
 #include "output/output_file.h"
 #include "output/stop_signals.h"
+#include "output/terminal_text.h"
 
 namespace packtool {
 
@@ -238,7 +239,8 @@ class ParentLock {
         fd_ = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd_ < 0) throw ImportError(parent.string(), "cannot be opened: " + systemError());
         if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
-        log << "waiting for another dialtone-pack web writing in " << parent.string() << "\n";
+        log << "waiting for another dialtone-pack web writing in "
+            << output::printableMessage(parent.string()) << "\n";
         ::flock(fd_, LOCK_EX);
     }
     ~ParentLock() { ::close(fd_); }
@@ -401,15 +403,18 @@ void writeSiteFolder(const fs::path& out, const std::vector<SiteFile>& files, bo
         total += f.bytes.size();
     }
     for (const std::string& name : plan.replaced) {
-        log << "replaced " << (out / name).string() << ", which dialtone-pack web had not written "
+        log << "replaced " << output::printableMessage((out / name).string())
+            << ", which dialtone-pack web had not written "
             << "(--force)\n";
     }
     for (const std::string& name : plan.dropped) {
-        log << "removed " << (out / name).string() << " (an earlier run's, no longer a file of "
+        log << "removed " << output::printableMessage((out / name).string())
+            << " (an earlier run's, no longer a file of "
             << "the page)\n";
     }
-    log << "wrote " << out.string() << "/ (" << files.size() << " files, " << total
-        << " bytes, and " << kSiteListName << ", the list of them): upload the folder as it is; "
+    log << "wrote " << output::printableMessage(out.string()) << "/ (" << files.size() << " files, "
+        << total << " bytes, and " << kSiteListName
+        << ", the list of them): upload the folder as it is; "
         << "the page is its index.html\n";
 }
 

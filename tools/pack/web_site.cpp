@@ -15,6 +15,7 @@
 #include "install/data_files.h"
 #include "output/output_file.h"
 #include "output/stop_signals.h"
+#include "output/terminal_text.h"
 #include "pack/pack_check.h"
 #include "pack/pack_file.h"
 #include "pack/picture_slots.h"
@@ -346,11 +347,13 @@ int writeSingleFile(const fs::path& out, const std::string& html, bool force,
         }
     }
     writeFileAtomically(out, bytesOf(html));
-    if (replaced)
-        log << "replaced " << out.string()
+    if (replaced) {
+        log << "replaced " << output::printableMessage(out.string())
             << ", which dialtone-pack web had not written (--force)\n";
-    log << "wrote " << out.string() << " (" << html.size() << " bytes: the page, its "
-        << "machine and " << packFile.filename().string() << ")\n";
+    }
+    log << "wrote " << output::printableMessage(out.string()) << " (" << html.size()
+        << " bytes: the page, its machine and "
+        << output::printableMessage(packFile.filename().string()) << ")\n";
     return 0;
 }
 
