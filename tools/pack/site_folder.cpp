@@ -324,6 +324,12 @@ void writeSiteFolder(const fs::path& out, const std::vector<SiteFile>& files, bo
                      std::ostream& log) {
     if (out.empty()) throw ImportError("web", "the site folder needs a name");
     std::error_code ec;
+    // A shell whose working folder is the old site folder stays in the old one, which goes.
+    const fs::path cwd = fs::current_path(ec);
+    if (ec) {
+        throw ImportError("the working folder",
+                          "is gone (replaced under this shell? cd . there): " + ec.message());
+    }
     fs::path final = fs::absolute(out).lexically_normal();
     if (final.filename().empty()) final = final.parent_path();
     struct stat st {};
@@ -411,6 +417,10 @@ void writeSiteFolder(const fs::path& out, const std::vector<SiteFile>& files, bo
         log << "removed " << output::printableMessage((out / name).string())
             << " (an earlier run's, no longer a file of "
             << "the page)\n";
+    }
+    if (exists && (cwd == final || cwd.string().rfind(final.string() + "/", 0) == 0)) {
+        log << "note: this shell's working folder was the old site folder: cd . to see the new "
+            << "one\n";
     }
     log << "wrote " << output::printableMessage(out.string()) << "/ (" << files.size() << " files, "
         << total << " bytes, and " << kSiteListName
