@@ -35,8 +35,9 @@ for row in "${rows[@]}"; do
   cmp -s "$work/a.mp4" "$work/b.mp4" && same=yes
   psnr=$(ffmpeg -hide_banner -i "$work/a.mp4" -i "$work/lossless.mp4" \
     -lavfi "[0:v][1:v]psnr" -f null - 2>&1 | grep -o 'PSNR y:[^ ]* .* average:[^ ]*' | tail -1)
-  y=$(sed 's/PSNR y:\([^ ]*\).*/\1/' <<<"$psnr")
-  avg=$(sed 's/.*average:\([^ ]*\)/\1/' <<<"$psnr")
+  y=${psnr#PSNR y:}
+  y=${y%% *}
+  avg=${psnr##*average:}
   printf '%-36s %7s %10s %10s %9s %9s %s\n' "$row" "$wall" "$cpu" "$(stat -c %s "$work/a.mp4")" \
     "$y" "$avg" "$same"
 done

@@ -9,8 +9,9 @@ packages=(
   libpng-dev libsoxr-dev libsdl2-dev libespeak-ng-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   console-setup-linux librsvg2-bin espeak-ng sox ffmpeg ansilove python3 python3-pil xvfb tmux
-  g++-multilib nasm dosbox xdotool imagemagick python3-numpy
+  g++-multilib nasm dosbox xdotool imagemagick python3-numpy strace
   emscripten node-acorn chromium nodejs firefox-esr
+  shellcheck flake8 eslint
 )
 # A sound server for the browser tests' Firefox, only where the machine has none: a desktop's
 # PipeWire is left as it is (its PulseAudio replacement conflicts with this package).

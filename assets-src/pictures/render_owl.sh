@@ -9,4 +9,4 @@ $PY pictures/owl/owl.py pictures/owl/png
 $PY tools/check_png_animowl.py --size 160x200 pictures/owl/png/*.png
 $PY pictures/owl/check_path.py pictures/owl/png
 $PY pictures/owl/preview_path.py pictures/owl/png "${TMPDIR:-/tmp}/owl_path_sheet.png"
-$PY tools/rle_size_animowl.py "sprites=62000:$(ls pictures/owl/png/*.png | paste -sd, -)"
+$PY tools/rle_size_animowl.py "sprites=62000:$(printf '%s\n' pictures/owl/png/*.png | paste -sd, -)"

@@ -109,9 +109,9 @@ def owl(x0, y0):
 
 
 # Row 0: the night sky, with a moon on the left.
-for col, ch, fg in [(2, "\u2219", DARK), (9, "*", WHITE), (17, "\u00b7", GREY), (26, "\u2219", DARK),
-                    (33, "\u00b7", WHITE), (41, "*", DARK), (47, "\u2219", GREY),
-                    (55, "\u00b7", DARK), (60, "*", GREY)]:
+for col, ch, fg in [(2, "\u2219", DARK), (9, "*", WHITE), (17, "\u00b7", GREY),
+                    (26, "\u2219", DARK), (33, "\u00b7", WHITE), (41, "*", DARK),
+                    (47, "\u2219", GREY), (55, "\u00b7", DARK), (60, "*", GREY)]:
     put(0, col, ch, fg)
 
 owl(67, 0)

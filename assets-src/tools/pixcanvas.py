@@ -95,7 +95,8 @@ class Canvas:
         for y in range(max(0, y0), min(self.h, y1 + 1)):
             for x in range(max(0, x0), min(self.w, x1 + 1)):
                 if px[x, y] and any(
-                        not (0 <= x + dx < self.w and 0 <= y + dy < self.h) or not px[x + dx, y + dy]
+                        not (0 <= x + dx < self.w and 0 <= y + dy < self.h)
+                        or not px[x + dx, y + dy]
                         for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1))):
                     pts.append((x, y))
         for p in pts:

@@ -179,8 +179,8 @@ def main(argv):
         tg += s["greedy"]
         tb += s["best"]
         print("%7d %7d  %3dx%-3d %s" % (s["greedy"], s["best"], w, h, path))
-    print("%7d %7d  total (greedy, best)%s" % (tg, tb, "" if budget is None else
-                                                 "  budget %d" % budget))
+    over = "" if budget is None else "  budget %d" % budget
+    print("%7d %7d  total (greedy, best)%s" % (tg, tb, over))
     if budget is not None and tg > budget:
         print("OVER BUDGET by %d bytes" % (tg - budget))
         ok = False

@@ -2,11 +2,17 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <string>
 
 namespace app {
 
 namespace {
+
+// The longest time any option may name, about eleven days: far beyond any show, and far inside
+// what the machine's clock counts (it wraps after about 3.77e9 seconds).
+constexpr double kMaxSeconds = 1e6;
 
 // A number of seconds as a person writes it: digits with an optional fraction, not negative,
 // not NaN and not infinite; the message says so plainly rather than quoting a range.
@@ -21,6 +27,10 @@ const CLI::Validator kSeconds(
             return "\"" + text + "\" is not a number of seconds";
         }
         if (value < 0 || text[0] == '-') return "\"" + text + "\" is negative; give 0 or more";
+        if (value > kMaxSeconds) {
+            return "\"" + text + "\" is more than " + std::to_string(int64_t(kMaxSeconds)) +
+                   " seconds; give 0 to " + std::to_string(int64_t(kMaxSeconds));
+        }
         return {};
     },
     "SECONDS", "seconds");

@@ -28,8 +28,11 @@
 #include "frontends/sink_tee.h"
 #include "frontends/text_screen_print.h"
 #include "frontends/wav_file_sink.h"
+#include "output/input_registry.h"
 #include "output/output_file.h"
+#include "output/standard_output.h"
 #include "output/stop_signals.h"
+#include "output/terminal_text.h"
 #include "vpc/dos/time_of_day.h"
 #include "vpc/profile.h"
 #include "vpc/trace.h"
@@ -56,8 +59,14 @@ void listProfiles() {
 // A refused run: the exit status, with its one line already printed.
 using Refusal = std::optional<int>;
 
+// The line is printed escaped and cut to length: the names in it come from the user or a show
+// folder, and may hold anything.
 Refusal refuse(const char* format, const std::string& a = {}, const std::string& b = {}) {
-    std::fprintf(stderr, format, a.c_str(), b.c_str());
+    const int size = std::snprintf(nullptr, 0, format, a.c_str(), b.c_str());
+    std::string text(size_t(size > 0 ? size : 0), '\0');
+    std::snprintf(text.data(), text.size() + 1, format, a.c_str(), b.c_str());
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    std::fprintf(stderr, "%s\n", output::printableMessage(text).c_str());
     return 2;
 }
 
@@ -247,6 +256,8 @@ frontends::ShowRunResult play(const app::CommandLine& line, const pack::ShowPack
         line.watch && viewer ? app::playWatching(line.packFile, options, *viewer, std::cerr)
                              : frontends::runShowOnce(show, options);
     frontEnd.close();
+    // A show the machine refused has run nothing: its files are dropped, not kept empty.
+    if (run.result.end == vpc::RunResult::End::loadRefused) return run;
     files.finish();
     frontEnd.finish(run);
     return run;
@@ -282,9 +293,7 @@ int endOfRun(const app::CommandLine& line, const frontends::RunOptions& options,
     using End = vpc::RunResult::End;
     switch (run.result.end) {
         case End::loadRefused:
-            std::fprintf(stderr, "dialtone: the show cannot be loaded: %s\n",
-                         run.result.message.c_str());
-            return 2;
+            return *refuse("dialtone: the show cannot be loaded: %s\n", run.result.message);
         case End::timeLimit:
             // A limit the user asked for ends a clip; the default one catches a show that
             // never ends.
@@ -302,7 +311,7 @@ int endOfRun(const app::CommandLine& line, const frontends::RunOptions& options,
             break;
     }
     if (const auto notice = frontends::bankFileNotice(line.dir, run.bankRefusal)) {
-        std::fprintf(stderr, "%s\n", notice->c_str());
+        std::fprintf(stderr, "%s\n", output::printableMessage(*notice).c_str());
     }
     const int rows = run.videoMode == 0x03 ? run.cursorRow : 0;
     std::fputs(frontends::textScreenAsAnsi(run.textScreen, rows).c_str(), stdout);
@@ -369,18 +378,19 @@ int main(int argc, char** argv) {
     cli.set_version_flag("--version", kVersion);
     app::CommandLine line;
     app::addOptions(cli, line);
+    const output::InputsOfThisRun inputs;  // no output of the run may replace one of them
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) return cli.exit(e);  // --help, --version
         // One line, naming the option and what is wrong with it.
-        std::fprintf(stderr, "dialtone: %s (see dialtone --help)\n", e.what());
-        return 2;
+        return *refuse("dialtone: %s (see dialtone --help)\n", e.what());
     }
     line.timeLimitGiven = cli.count("--time-limit") > 0;
     if (line.listProfiles) {
         listProfiles();
-        return 0;
+        return output::finishStandardOutput("dialtone", 0);
     }
-    return runShow(line, argv);
+    // The exit screen is the run's output: lost on its way (a full disk), the run failed.
+    return output::finishStandardOutput("dialtone", runShow(line, argv));
 }

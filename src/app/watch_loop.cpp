@@ -6,6 +6,7 @@
 #include "app/folder_watch.h"
 #include "folder_build.h"
 #include "import_error.h"
+#include "output/terminal_text.h"
 
 namespace app {
 namespace {
@@ -81,6 +82,7 @@ frontends::ShowRunResult playWatching(const std::filesystem::path& source,
     std::optional<std::string> problem = rebuilds.build(pack, err);
     for (;;) {
         if (problem) {
+            problem = output::printableMessage(*problem);  // names from the folder, escaped
             if (viewer.problemOnStderr()) err << "dialtone: --pack: " << *problem << "\n";
             viewer.showProblem(*problem);
             if (!viewer.idleUntilInterrupted()) return run;

@@ -51,13 +51,7 @@ void PngFrameSink::present(vpc::Machine& machine, uint64_t frame, vpc::Time t, b
     char name[32];
     std::snprintf(name, sizeof name, "frame_%06" PRIu64 ".png", ++written_);
     const std::vector<uint8_t> png = encodePng(image_);
-    try {
-        output::writeWholeFile(folder_.building() / name, png.data(), png.size());
-    } catch (const output::OutputError& e) {
-        // Named by where it was meant to go, not by the folder it is made in.
-        const std::string why = e.what();
-        throw output::OutputError((folder_.path() / name).string() + why.substr(why.find(": ")));
-    }
+    folder_.writeFile(name, png.data(), png.size());
     char line[80];
     std::snprintf(line, sizeof line, "%s %" PRIu64 " %" PRIu64 "\n", name, frame,
                   vpc::toMicroseconds(t));

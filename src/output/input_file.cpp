@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "output/input_registry.h"
+
 namespace output {
 
 std::optional<std::string> readInputFile(const std::filesystem::path& path, uint64_t maxBytes,
@@ -29,6 +31,7 @@ std::optional<std::string> readInputFile(const std::filesystem::path& path, uint
     if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return name + ": is a device, not a file";
     if (S_ISSOCK(st.st_mode)) return name + ": is a socket, not a file";
     if (!S_ISREG(st.st_mode)) return name + ": is not a regular file";
+    noteInput(path, st.st_dev, st.st_ino);  // no output of this run may replace it
     const uint64_t size = uint64_t(st.st_size);
     if (size > maxBytes) {
         return name + ": is " + std::to_string(size) + " bytes; " + kind + " is at most " +

@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "output/durable_files.h"
+#include "output/input_registry.h"
+
 namespace output {
 namespace {
 
@@ -81,6 +84,7 @@ std::optional<std::string> plan(const fs::path& path, Plan& out) {
             out.final = fs::canonical(path, ec);
             if (ec) return quote(path) + ": cannot be written: " + ec.message();
         }
+        if (auto input = sameAsAnInput(path)) return input;
         out.target = Target::replaced;
         out.exists = true;
         out.mode = unsigned(st.st_mode & 07777);
@@ -140,9 +144,10 @@ OutputFile::OutputFile(fs::path path) : path_(std::move(path)) {
         // The extension stays last: a writer that picks the format by the name sees the right
         // one (FFmpeg: show.mp4 is written as .show.tmp-a1B2c3.mp4).
         const std::string ext = final_.extension().string();
-        std::string pattern =
-            (folderOf(final_) / ("." + final_.stem().string() + ".tmp-XXXXXX" + ext)).string();
-        fd_ = ::mkostemps(pattern.data(), int(ext.size()), O_CLOEXEC);
+        const std::string prefix = "." + final_.stem().string() + ".tmp-";
+        removeStaleTemporaries(folderOf(final_), prefix, ext);
+        std::string pattern = (folderOf(final_) / (prefix + "XXXXXX" + ext)).string();
+        fd_ = createLockedFile(pattern, int(ext.size()));
         if (fd_ < 0) fail("cannot be written", errno);
         temporary_ = pattern;
     }
@@ -188,7 +193,9 @@ void OutputFile::flush() {
 }
 
 void OutputFile::write(const void* data, size_t bytes) {
-    if (failed_ || fd_ < 0) throw OutputError(quote(path_) + ": cannot write: already closed");
+    if (failed_ || fd_ < 0 || finished_) {
+        throw OutputError(quote(path_) + ": cannot write: already closed");
+    }
     const char* p = static_cast<const char*>(data);
     if (buffer_.size() + bytes > kBufferBytes) {
         flush();
@@ -203,6 +210,7 @@ void OutputFile::write(const void* data, size_t bytes) {
 
 void OutputFile::writeAt(uint64_t offset, const void* data, size_t bytes) {
     if (!seekable_) throw OutputError(quote(path_) + ": cannot go back in it to write");
+    if (finished_) throw OutputError(quote(path_) + ": cannot write: already closed");
     flush();
     const char* p = static_cast<const char*>(data);
     while (bytes > 0) {
@@ -216,12 +224,20 @@ void OutputFile::writeAt(uint64_t offset, const void* data, size_t bytes) {
 }
 
 void OutputFile::finish() {
-    if (fd_ < 0) return;
+    if (fd_ < 0 || finished_) return;
     flush();
-    if (!temporary_.empty() && ::fchmod(fd_, mode_t(mode_)) != 0) fail("cannot be written", errno);
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) fail("cannot write", errno);
+    if (temporary_.empty()) {
+        // A device or a FIFO: written as it stands, nothing to sync or rename.
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0) fail("cannot write", errno);
+        return;
+    }
+    if (::fchmod(fd_, mode_t(mode_)) != 0) fail("cannot be written", errno);
+    // The bytes reach the disk before the rename can make them the file's.
+    if (const int error = syncDescriptor(fd_)) fail("cannot write", error);
+    // Still open: the lock says the temporary file is this run's until it is renamed.
+    finished_ = true;
 }
 
 void OutputFile::commit() {
@@ -230,7 +246,11 @@ void OutputFile::commit() {
     if (!temporary_.empty()) {
         if (std::rename(temporary_.c_str(), final_.c_str()) != 0) fail("cannot be written", errno);
         temporary_.clear();
+        // The rename itself reaches the disk.
+        if (const int error = syncFolder(folderOf(final_))) fail("cannot be written", error);
     }
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
 }
 
 void writeWholeFile(const fs::path& path, const void* bytes, size_t size) {

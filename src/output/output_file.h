@@ -4,7 +4,9 @@
 // is; anything else (a folder, a socket, a disk, a link to nothing) is refused. A link to a
 // regular file keeps the link: the file it names is replaced. Every write and the close are
 // checked; the first failure throws OutputError naming the file and the reason, and an output
-// that was never committed leaves nothing behind.
+// that was never committed leaves nothing behind. A replaced file is synced before its rename
+// and its folder after it; a target that is one of the run's inputs is refused; the left-over
+// temporary files of a killed run at the same target are removed.
 #pragma once
 
 #include <cstddef>
@@ -77,6 +79,7 @@ class OutputFile {
     unsigned mode_ = 0644;
     bool seekable_ = false;
     bool failed_ = false;
+    bool finished_ = false;  // synced, waiting for commit()
     std::vector<char> buffer_;
 };
 

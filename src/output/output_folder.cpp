@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "output/durable_files.h"
+#include "output/input_registry.h"
 #include "output/output_file.h"
 
 namespace output {
@@ -53,6 +55,7 @@ std::optional<std::string> plan(const fs::path& path, const FolderRule& rule, Pl
     if (out.final.filename().empty()) out.final = out.final.parent_path();
     if (out.final.parent_path() == out.final) return path.string() + ": cannot be replaced";
     out.exists = true;
+    if (auto input = holdsAnInput(out.final)) return input;
     if (!isEmptyFolder(out.final) && !(rule.mayReplace && rule.mayReplace(out.final))) {
         return path.string() + ": " + rule.why + "; nothing was written";
     }
@@ -84,10 +87,11 @@ OutputFolder::OutputFolder(fs::path path, FolderRule rule) : path_(std::move(pat
     exists_ = p.exists;
     fs::path parent = final_.parent_path();
     if (parent.empty()) parent = ".";
-    std::string pattern = (parent / ("." + final_.filename().string() + ".tmp-XXXXXX")).string();
-    if (!::mkdtemp(pattern.data())) {
-        throw OutputError(path_.string() + ": cannot be made: " + std::strerror(errno));
-    }
+    const std::string prefix = "." + final_.filename().string() + ".tmp-";
+    removeStaleTemporaries(parent, prefix, "");
+    std::string pattern = (parent / (prefix + "XXXXXX")).string();
+    lock_ = createLockedFolder(pattern);
+    if (lock_ < 0) throw OutputError(path_.string() + ": cannot be made: " + std::strerror(errno));
     temporary_ = pattern;
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -95,9 +99,36 @@ OutputFolder::OutputFolder(fs::path path, FolderRule rule) : path_(std::move(pat
 }
 
 OutputFolder::~OutputFolder() {
-    if (temporary_.empty()) return;
-    std::error_code ec;
-    fs::remove_all(temporary_, ec);
+    if (!temporary_.empty()) {
+        std::error_code ec;
+        fs::remove_all(temporary_, ec);
+    }
+    if (lock_ >= 0) ::close(lock_);
+}
+
+void OutputFolder::writeFile(const std::string& name, const void* bytes, size_t size) {
+    const fs::path file = temporary_ / name;
+    auto fail = [&](int error) {
+        throw OutputError((path_ / name).string() + ": cannot write: " + std::strerror(error));
+    };
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const int fd =
+        ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666 & ~mask);
+    if (fd < 0) fail(errno);
+    const char* p = static_cast<const char*>(bytes);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : EIO;
+            ::close(fd);
+            fail(error);
+        }
+        p += n;
+        size -= size_t(n);
+    }
+    if (::close(fd) != 0) fail(errno);
 }
 
 void OutputFolder::commit() {
@@ -105,9 +136,17 @@ void OutputFolder::commit() {
     auto fail = [&](int error) {
         throw OutputError(path_.string() + ": cannot be put in place: " + std::strerror(error));
     };
+    // Every file written in the folder reaches the disk, and the folder's own entries, before
+    // the swap can make them the target's.
+    if (const int error = syncTree(temporary_)) fail(error);
+    const fs::path parent = final_.parent_path().empty() ? fs::path(".") : final_.parent_path();
+    auto synced = [&] {
+        if (const int error = syncFolder(parent)) fail(error);
+    };
     if (!exists_) {
         if (::rename(temporary_.c_str(), final_.c_str()) != 0) fail(errno);
         temporary_.clear();
+        synced();
         return;
     }
     // The old folder and the new change places in one step; the old one is then removed.
@@ -123,6 +162,7 @@ void OutputFolder::commit() {
         }
         temporary_ = aside;
     }
+    synced();
     std::error_code ec;
     fs::remove_all(temporary_, ec);
     temporary_.clear();

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <cstdlib>
 #include <initializer_list>
 
 namespace output {
@@ -18,6 +19,30 @@ void onStop(int signal) {
         return;
     }
     gStop = signal;
+}
+
+// A crash (a fault, an abort) while the hook is set: its last words too, then the crash as it
+// would have been. It runs on a stack of its own, so that a stack that overflowed can still be
+// reported.
+void onCrash(int signal) {
+    if (void (*hook)() = gLastWords) hook();
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+void installCrashHandlers() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    stack_t stack{};
+    stack.ss_size = 64 * 1024;
+    stack.ss_sp = std::malloc(stack.ss_size);
+    if (stack.ss_sp && ::sigaltstack(&stack, nullptr) != 0) std::free(stack.ss_sp);
+    struct sigaction action {};
+    action.sa_handler = onCrash;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_ONSTACK | SA_RESETHAND | SA_NODEFER;
+    for (int s : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) ::sigaction(s, &action, nullptr);
 }
 
 }  // namespace
@@ -45,6 +70,7 @@ void throwIfStopped() {
 
 void setLastWordsHook(void (*hook)()) {
     gLastWords = hook;
+    if (hook) installCrashHandlers();
 }
 
 void clearStopSignal() {

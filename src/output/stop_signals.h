@@ -25,8 +25,9 @@ struct Stopped {
 };
 void throwIfStopped();
 
-// Called from the signal handler just before a second signal ends the program: it must use
-// only async-signal-safe calls (the terminal player gives the terminal back there).
+// Called from the signal handler just before a second signal ends the program, or a crash (a
+// fault, an abort, a stack run out) does: it must use only async-signal-safe calls (the terminal
+// player gives the terminal back there).
 void setLastWordsHook(void (*hook)());
 
 // For tests: forget a stop signal that came.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "formats/utf8.h"
 
@@ -19,32 +20,63 @@ size_t invalidUtf8At(std::string_view text) {
     return at == text.size() ? std::string_view::npos : at;
 }
 
-std::string printable(std::string_view text) {
-    std::string out;
+namespace {
+
+// Appends the escaped form of `text` to `out` while it stays within `limit` bytes, one whole
+// character or escape at a time; returns how much of `text` it took.
+size_t escapeInto(std::string_view text, std::string& out, size_t limit) {
     char buf[12];
-    for (size_t at = 0; at < text.size();) {
+    size_t at = 0;
+    while (at < text.size()) {
         uint32_t cp = 0;
         const size_t n = sequenceAt(text, at, cp);
+        std::string_view piece;
         if (n == 0) {
             std::snprintf(buf, sizeof buf, "\\x%02x", unsigned(uint8_t(text[at])));
-            out += buf;
-            ++at;
-            continue;
-        }
-        if (cp == 0x1B) {
-            out += "\\e";
+            piece = buf;
+        } else if (cp == 0x1B) {
+            piece = "\\e";
         } else if (cp == '\\') {
-            out += "\\\\";
+            piece = "\\\\";
         } else if (cp < 0x20 || cp == 0x7F) {
             std::snprintf(buf, sizeof buf, "\\x%02x", unsigned(cp));
-            out += buf;
+            piece = buf;
         } else if (cp >= 0x80 && cp <= 0x9F) {
             std::snprintf(buf, sizeof buf, "\\u%04x", unsigned(cp));
-            out += buf;
+            piece = buf;
         } else {
-            out.append(text.substr(at, n));
+            piece = text.substr(at, n);
         }
-        at += n;
+        if (out.size() + piece.size() > limit) break;
+        out.append(piece);
+        at += n == 0 ? 1 : n;
+    }
+    return at;
+}
+
+}  // namespace
+
+std::string printable(std::string_view text) {
+    std::string out;
+    escapeInto(text, out, std::string::npos);
+    return out;
+}
+
+std::string printableMessage(std::string_view text, size_t limit) {
+    std::string out;
+    for (size_t start = 0; start <= text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = text.substr(start, end - start);
+        std::string printed;
+        const size_t taken = escapeInto(line, printed, limit);
+        if (taken < line.size()) {
+            printed += " ... (" + std::to_string(line.size() - taken) + " more bytes)";
+        }
+        out += printed;
+        if (end == text.size()) break;
+        out += '\n';
+        start = end + 1;
     }
     return out;
 }

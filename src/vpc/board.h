@@ -20,6 +20,9 @@ struct BoardConfig {
     bool soundBlaster = true;  // false: no card answers at 0x220
     int soundBlasterIrq = SoundBlaster::kIrq;         // the line the card's jumper selects
     int soundBlasterDma = SoundBlaster::kDmaChannel;  // the 8-bit DMA channel its jumper selects
+    // false: the synthesizer's output is not mixed (a harness that looks only at what the
+    // program writes to it, at many inputs a second).
+    bool mixSynthesizer = true;
 };
 
 class Board {

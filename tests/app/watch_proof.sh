@@ -19,9 +19,10 @@ ffmpeg -hide_banner -devices 2>/dev/null | grep -q x11grab || { echo "skip: no x
 work=$(mktemp -d)
 xvfb_pid=""
 live_pid=""
+# shellcheck disable=SC2317  # run by the EXIT trap
 cleanup() {
-  [ -n "$live_pid" ] && kill "$live_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  if [ -n "$live_pid" ]; then kill "$live_pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT

@@ -119,7 +119,7 @@ def case_show(args, box):
                     ["exe", str(args.pack), str(args.exe)]):
             subprocess.run([tool] + cmd, check=True, stdout=subprocess.DEVNULL)
     rc, shots, dro, audio, wall = ds.run_show(box, args.exe, args.test_aid, args.sbtype,
-                                               capture_opl=True)
+                                              capture_opl=True)
     print(f"DOSBox ran {wall:.1f} s, {len(shots)} screenshots, return: {rc}")
     if rc != "ok":
         failures.append(f"the run ended with {rc}")
@@ -137,8 +137,8 @@ def case_show(args, box):
         failures.append("no screenshot shows a frame of the talking-head scene")
 
     # The exit screen: the last text-mode screenshot against the virtual PC's last frame.
-    frames = [l.split()[0] for l in (vpc / "frames/frames.txt").read_text().splitlines()
-              if not l.startswith("#")]
+    frames = [line.split()[0] for line in (vpc / "frames/frames.txt").read_text().splitlines()
+              if not line.startswith("#")]
     text = [p for t, p in shots if Image.open(p).size != (320, 200)]
     if not text:
         failures.append("no screenshot of the exit screen")

@@ -20,9 +20,10 @@ clock=12:00:00.30  # a start-up pause that ends at about 1.8 s: the talking head
 work=$(mktemp -d)
 xvfb_pid=""
 live_pid=""
+# shellcheck disable=SC2317  # run by the EXIT trap
 cleanup() {
-  [ -n "$live_pid" ] && kill "$live_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  if [ -n "$live_pid" ]; then kill "$live_pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -111,8 +112,9 @@ else
   live_pid=""
   [ "$rc" = 143 ] || { echo "stopped during the show, dialtone returned $rc"; status=1; }
   [ ! -s "$work/closed.out" ] || { echo "stopped during the show, dialtone printed:"; cat "$work/closed.out"; status=1; }
-  [ "$(wc -l <"$work/closed.err")" = 1 ] && grep -q "stopped by SIGTERM" "$work/closed.err" ||
-    { echo "stopped during the show, dialtone said:"; cat "$work/closed.err"; status=1; }
+  if ! { [ "$(wc -l <"$work/closed.err")" = 1 ] && grep -q "stopped by SIGTERM" "$work/closed.err"; }; then
+    echo "stopped during the show, dialtone said:"; cat "$work/closed.err"; status=1
+  fi
 fi
 
 # PROOF_KEEP=DIR keeps the pictures and logs of the run there.

@@ -17,6 +17,7 @@ command -v tmux >/dev/null || { echo "skip: no tmux"; exit 77; }
 clock=12:00:00.30  # a start-up pause that ends at about 1.8 s: the talking head runs until 5 s
 work=$(mktemp -d)
 socket="dialtone-proof-$$"
+# shellcheck disable=SC2317  # run by the EXIT trap
 cleanup() {
   tmux -L "$socket" kill-server 2>/dev/null || true
   rm -rf "$work"

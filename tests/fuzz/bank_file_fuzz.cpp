@@ -1,5 +1,6 @@
 // Any bytes as standard.bnk: the program's start-up reads the file from its DOS directory, parses
-// the bank, loads and starts the song and plays two seconds of it on the virtual PC. Whatever the
+// the bank, loads and starts the song and plays two seconds of it on the virtual PC (a PC whose
+// synthesizer keeps its registers but renders no sound). Whatever the
 // file holds, the program ends normally, no asset block but blockBank changes while the file is
 // read, and the one file the program asks DOS for, once, is standard.bnk.
 #include <strings.h>
@@ -20,6 +21,8 @@
 #include "program/data_segment.h"
 #include "show/tick.h"
 #include "support/program_harness.h"
+#include "vpc/devices/opl2/opl2_device.h"
+#include "vpc/devices/port_device.h"
 #include "vpc/time.h"
 
 namespace {
@@ -51,6 +54,27 @@ bool blocksOtherThanBankUnchanged(vpc::Machine& machine, const pack::ShowPack& p
     return true;
 }
 
+// The synthesizer's ports without the synthesizer: the address latch and the registers the
+// program writes, no sound rendered (rendering two seconds of it made each input take a tenth
+// of a second). What the song's start does to the chip is its register writes.
+class RegistersOnly : public vpc::PortDevice {
+  public:
+    void portOut(uint16_t port, uint8_t value, vpc::Time) override {
+        if (port == vpc::Opl2Device::kAddressPort) {
+            address_ = value;
+        } else {
+            registers_[address_] = value;
+        }
+    }
+    uint8_t portIn(uint16_t port, vpc::Time) override {
+        return port == vpc::Opl2Device::kAddressPort ? 0x00 : 0xFF;  // no timer has expired
+    }
+
+  private:
+    uint8_t address_ = 0;
+    uint8_t registers_[256] = {};
+};
+
 // Keeps only the names the program asks DOS to open; the rest of the trace is not needed here.
 class OpenedNames : public vpc::Trace {
   public:
@@ -70,6 +94,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     testing_support::ProgramHarness harness;
     harness.pack = assets::defaultPack();
     harness.config.dosDirectory = dir;
+    harness.board.mixSynthesizer = false;
+    harness.board.soundBlaster = false;  // the bank's reading and the song's start use no card
+    RegistersOnly opl2;
+    harness.beforeRun = [&](vpc::Machine& machine) {
+        machine.attachPorts(vpc::Opl2Device::kAddressPort, vpc::Opl2Device::kDataPort, &opl2);
+    };
     OpenedNames opened;
     harness.config.trace = &opened;
     harness.config.timeLimit = vpc::fromSeconds(30);  // a start-up that never ends is a fault

@@ -55,37 +55,43 @@ struct WriteTimeCase {
 
 class Opl2DeviceWriteTime : public ::testing::TestWithParam<WriteTimeCase> {};
 
+// The voice is written one register every 2 samples, as the chip can take them; the key-on lands
+// before the sample after its time.
 TEST_P(Opl2DeviceWriteTime, KeyOnIsHeardFromTheSecondSample) {
     const WriteTimeCase c = GetParam();
-    const Time t = c.sample * kOplSamplePeriod + c.into;
+    const Time t = (40 + c.sample) * kOplSamplePeriod + c.into;
     Opl2Device dev;
-    for (const auto& [reg, value] : kVoice) deviceWrite(dev, reg, value, 0);
+    for (size_t i = 0; i < kVoice.size(); ++i) {
+        deviceWrite(dev, kVoice[i].first, kVoice[i].second, Time(2 * i) * kOplSamplePeriod);
+    }
     deviceWrite(dev, 0xB0, 0x32, t);  // key on, block 4
     dev.advanceTo(t + 500 * kOplSamplePeriod);
     std::vector<int16_t> out;
     dev.takeSamples(out);
 
-    // The same writes applied to a bare chip between samples: every sample up to and including
-    // `sample` is made before the key-on.
+    // The same writes applied to a bare chip between samples: write i before sample 2i + 1.
     vpc::Opl2Chip chip;
-    std::vector<int16_t> expected(1);
-    expected[0] = chip.generateSample();  // the first write at time 0 renders sample 0 first
-    for (const auto& [reg, value] : kVoice) chip.writeRegister(reg, value);
-    if (c.sample > 0) {
-        auto before = render(chip, c.sample);
+    std::vector<int16_t> expected;
+    for (const auto& [reg, value] : kVoice) {
+        auto before = render(chip, 2 * (expected.size() / 2) + 1 - expected.size());
         expected.insert(expected.end(), before.begin(), before.end());
+        chip.writeRegister(reg, value);
+        auto gap = render(chip, 1);
+        expected.insert(expected.end(), gap.begin(), gap.end());
     }
+    const uint64_t landing = 40 + c.sample + 1;
+    auto quiet = render(chip, landing - expected.size());
+    expected.insert(expected.end(), quiet.begin(), quiet.end());
     chip.writeRegister(0xB0, 0x32);
     auto after = render(chip, out.size() - expected.size());
     expected.insert(expected.end(), after.begin(), after.end());
 
     ASSERT_EQ(out.size(), expected.size());
     EXPECT_EQ(out, expected);
-    // Before the key-on the channel's silent operators give 0 or -1; the sample after the write
-    // starts the attack (phase 0, still at full attenuation), the one after that is heard.
-    for (uint64_t k = 0; k <= c.sample; ++k) ASSERT_LE(std::abs(out[k]), 1) << "sample " << k;
-    EXPECT_EQ(out[c.sample + 1], 0);
-    EXPECT_GT(out[c.sample + 2], 100) << "the note is heard on the second sample after the write";
+    // Before the key-on the channel is silent; the sample it lands before starts the attack
+    // (still at full attenuation), the one after that is heard.
+    for (uint64_t k = 0; k <= landing; ++k) ASSERT_EQ(out[k], 0) << "sample " << k;
+    EXPECT_GT(out[landing + 1], 100) << "the note is heard on the second sample after the write";
 }
 
 INSTANTIATE_TEST_SUITE_P(Times, Opl2DeviceWriteTime,
@@ -94,6 +100,31 @@ INSTANTIATE_TEST_SUITE_P(Times, Opl2DeviceWriteTime,
                                            WriteTimeCase{7, kOplSamplePeriod / 2},
                                            WriteTimeCase{7, kOplSamplePeriod - 1},
                                            WriteTimeCase{49716, 3}));
+
+// The chip takes at most one register every 2 samples: a write that comes sooner waits for its
+// turn, so two writes in one sample land 2 samples apart, and a third soon after waits behind.
+TEST(Opl2Device, WritesTooCloseTogetherWaitTheirTurn) {
+    struct Case {
+        Time second;     // the key-on's time, after the F-number written at sample 100's time
+        uint64_t heard;  // the first sample heard
+    };
+    for (const Case& c : {Case{100 * kOplSamplePeriod, 104},
+                          Case{100 * kOplSamplePeriod + kOplSamplePeriod - 1, 104},
+                          Case{101 * kOplSamplePeriod, 104}, Case{102 * kOplSamplePeriod, 104},
+                          Case{103 * kOplSamplePeriod, 105}}) {
+        Opl2Device dev;
+        for (size_t i = 0; i + 1 < kVoice.size(); ++i) {
+            deviceWrite(dev, kVoice[i].first, kVoice[i].second, Time(2 * i) * kOplSamplePeriod);
+        }
+        deviceWrite(dev, 0xA0, 0x41, 100 * kOplSamplePeriod);  // lands before sample 101
+        deviceWrite(dev, 0xB0, 0x32, c.second);
+        dev.advanceTo(200 * kOplSamplePeriod);
+        std::vector<int16_t> out;
+        dev.takeSamples(out);
+        for (uint64_t k = 0; k < c.heard; ++k) ASSERT_EQ(out[k], 0) << "sample " << k;
+        EXPECT_GT(out[c.heard], 100) << "key-on at time " << c.second;
+    }
+}
 
 TEST(Opl2Device, AddressWritesLatchStatusReadsRenderFirst) {
     Opl2Device dev;

@@ -39,7 +39,8 @@ struct RingCase {
 
 // Channels 7 and 8 set, rhythm mode on, and one drum keyed at once (attack rate 15, total level
 // 0). Every phase counter is at 0 on the first sample: the keyed drum's by its key-on, the other
-// because the chip has only just been given an F-number.
+// because the chip has only just been given an F-number. The cymbal (channel 8's carrier) takes
+// its channel's F-number a sample after the hi-hat does, so its counter runs a sample behind.
 std::vector<int16_t> playDrum(const RingCase& c, uint8_t keyBit, size_t n) {
     vpc::Opl2Chip chip;
     OperatorFields hat;
@@ -49,6 +50,7 @@ std::vector<int16_t> playDrum(const RingCase& c, uint8_t keyBit, size_t n) {
     // Only the drum keyed sounds; the others are silent (0 or -1 each, doubled).
     writeOperator(chip, kHiHatOffset, hat);
     writeOperator(chip, kCymbalOffset, cymbal);
+    settle(chip);
     writeFrequency(chip, 7, c.hhFnum, c.hhBlock, false);
     writeFrequency(chip, 8, c.cyFnum, c.cyBlock, false);
     chip.writeRegister(0xBD, static_cast<uint8_t>(0x20 | keyBit));
@@ -73,10 +75,10 @@ TEST_P(Opl2HiHatRing, SignFollowsTheRingWithThePreviousCymbalPhase) {
     const size_t n = 8192;
     const auto out = playDrum(c, 0x01, n);
     int wrong = 0, lagMatters = 0, bit5Matters = 0;
-    for (size_t i = 1; i < n; ++i) {
+    for (size_t i = 2; i < n; ++i) {
         const uint32_t hh = phaseIndex(c.hhFnum, c.hhBlock, c.hhMultiple, long(i));
-        const uint32_t cyBefore = phaseIndex(c.cyFnum, c.cyBlock, c.cyMultiple, long(i) - 1);
-        const uint32_t cyNow = phaseIndex(c.cyFnum, c.cyBlock, c.cyMultiple, long(i));
+        const uint32_t cyBefore = phaseIndex(c.cyFnum, c.cyBlock, c.cyMultiple, long(i) - 2);
+        const uint32_t cyNow = phaseIndex(c.cyFnum, c.cyBlock, c.cyMultiple, long(i) - 1);
         const uint32_t expected = ring(hh, cyBefore);
         // Doubled, the hi-hat's smallest level (sine index 0x34 at 0 dB) is over 2,000; the
         // silent drums add no more than -6.
@@ -94,30 +96,27 @@ TEST_P(Opl2HiHatRing, SignFollowsTheRingWithThePreviousCymbalPhase) {
 
 INSTANTIATE_TEST_SUITE_P(Phases, Opl2HiHatRing, ::testing::ValuesIn(kRingCases));
 
-// The cymbal plays the positive peak of the sine without the ring and, with it, the sine an
-// eighth of a cycle into the negative half: sin 45 degrees, 3 dB down. At total level 0 that is
-// +4,084 and the one's complement of 2,896, each doubled.
+// The cymbal sits at the wave's peak: the positive one without the ring, the negative one with
+// it (phase 0x100 or 0x300), reading the hi-hat's bits as they were on the sample before. At
+// total level 0 that is +4,084 or the one's complement of 4,084, each doubled; the silent drums
+// add nothing.
 class Opl2CymbalLevel : public ::testing::TestWithParam<RingCase> {};
 
-TEST_P(Opl2CymbalLevel, PeakWithoutTheRingSineFortyFiveWithIt) {
+TEST_P(Opl2CymbalLevel, PositivePeakWithoutTheRingNegativePeakWithIt) {
     const RingCase c = GetParam();
     const size_t n = 8192;
     const auto out = playDrum(c, 0x02, n);
     constexpr int kPeak = 4084;
-    constexpr int kFortyFive = 2896;
-    EXPECT_NEAR(decibels(kFortyFive, kPeak), -3.01, 0.03);
     int rung = 0;
-    for (size_t i = 1; i < n; ++i) {
-        const uint32_t hh = phaseIndex(c.hhFnum, c.hhBlock, c.hhMultiple, long(i));
-        const uint32_t cy = phaseIndex(c.cyFnum, c.cyBlock, c.cyMultiple, long(i));
-        const int expected = ring(hh, cy) ? 2 * ~kFortyFive : 2 * kPeak;
-        rung += int(ring(hh, cy));
-        // The silent hi-hat, snare drum and tom-tom give 0 or -2 each.
-        ASSERT_TRUE(out[i] <= expected && out[i] >= expected - 6)
-            << "sample " << i << ": " << out[i] << " for " << expected;
+    for (size_t i = 2; i < n; ++i) {
+        const uint32_t hhBefore = phaseIndex(c.hhFnum, c.hhBlock, c.hhMultiple, long(i) - 1);
+        const uint32_t cy = phaseIndex(c.cyFnum, c.cyBlock, c.cyMultiple, long(i) - 1);
+        const int expected = ring(hhBefore, cy) ? 2 * ~kPeak : 2 * kPeak;
+        rung += int(ring(hhBefore, cy));
+        ASSERT_EQ(out[i], expected) << "sample " << i;
     }
     EXPECT_GT(rung, 0);
-    EXPECT_LT(rung, int(n) - 1);
+    EXPECT_LT(rung, int(n) - 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Phases, Opl2CymbalLevel, ::testing::ValuesIn(kRingCases));

@@ -44,6 +44,12 @@ inline void writeOperator(vpc::Opl2Chip& chip, uint8_t offset, const OperatorFie
     chip.writeRegister(0xE0 + offset, static_cast<uint8_t>(f.wave));
 }
 
+// The chip takes an operator's own registers one sample after a write lands (a channel's key
+// and frequency sooner): a program is taken up once one sample has passed.
+inline void settle(vpc::Opl2Chip& chip) {
+    chip.generateSample();
+}
+
 inline void writeFrequency(vpc::Opl2Chip& chip, int channel, int fnum, int block, bool key) {
     chip.writeRegister(static_cast<uint8_t>(0xA0 + channel), static_cast<uint8_t>(fnum & 0xFF));
     chip.writeRegister(static_cast<uint8_t>(0xB0 + channel),
@@ -58,6 +64,7 @@ inline void programCarrierOnly(vpc::Opl2Chip& chip, int channel, const OperatorF
     writeOperator(chip, modulatorOffset(channel), silent);
     writeOperator(chip, carrierOffset(channel), carrier);
     chip.writeRegister(static_cast<uint8_t>(0xC0 + channel), 0x00);
+    settle(chip);
 }
 
 inline std::vector<int16_t> render(vpc::Opl2Chip& chip, size_t n) {

@@ -71,18 +71,27 @@ TEST_P(Opl2Waveform, PlaysASineUnlessWaveformSelectIsEnabled) {
 
 INSTANTIATE_TEST_SUITE_P(Waves, Opl2Waveform, ::testing::Values(0, 1, 2, 3));
 
-TEST(Opl2Waveform, ClearingTheEnableBitReturnsToSine) {
+// Clearing the enable bit leaves every operator's waveform as it was; waveform writes made while
+// it is clear are dropped, not kept for when it is set again.
+TEST(Opl2Waveform, ClearingTheEnableBitKeepsTheWaveformAndDropsWrites) {
+    const auto negatives = [](const std::vector<int16_t>& v) {
+        return std::count_if(v.begin(), v.end(), [](int16_t x) { return x < 0; });
+    };
     vpc::Opl2Chip chip;
     chip.writeRegister(0x01, 0x20);
     OperatorFields carrier;
     carrier.wave = 1;
     programCarrierOnly(chip, 1, carrier);
     writeFrequency(chip, 1, 0x241, 4, true);
-    auto before = render(chip, 4096);
-    EXPECT_EQ(std::count_if(before.begin(), before.end(), [](int16_t v) { return v < 0; }), 0);
+    EXPECT_EQ(negatives(render(chip, 4096)), 0);
     chip.writeRegister(0x01, 0x00);
-    auto after = render(chip, 4096);
-    EXPECT_GT(std::count_if(after.begin(), after.end(), [](int16_t v) { return v < 0; }), 1000);
+    EXPECT_EQ(negatives(render(chip, 4096)), 0) << "still the half sine";
+    chip.writeRegister(0xE0 + carrierOffset(1), 0x00);
+    settle(chip);
+    chip.writeRegister(0x01, 0x20);
+    EXPECT_EQ(negatives(render(chip, 4096)), 0) << "the sine written meanwhile was dropped";
+    chip.writeRegister(0xE0 + carrierOffset(1), 0x00);
+    EXPECT_GT(negatives(render(chip, 4096)), 1000) << "taken once enabled";
 }
 
 // Connection 1 puts both operators side by side; connection 0 lets the modulator drive the
@@ -118,12 +127,14 @@ TEST(Opl2Connection, ModulatorChangesTheTimbreButNotThePitch) {
     writeOperator(fm, modulatorOffset(0), mod);
     writeOperator(fm, carrierOffset(0), OperatorFields{});
     fm.writeRegister(0xC0, 0x00);
+    settle(fm);
     writeFrequency(fm, 0, kPeriodFnum, kPeriodBlock, true);
     const auto modulated = render(fm, 1 << 14);
     EXPECT_NE(modulated, sine);
-    // From the second sample on: the first plays at full attenuation.
+    // From the second sample on: the first plays at full attenuation. Channel 0's modulator
+    // takes the key-on a sample after its carrier, so the modulated voice repeats from the third.
     EXPECT_TRUE(repeatsEvery(sine, kPeriod, 1));
-    EXPECT_TRUE(repeatsEvery(modulated, kPeriod, 1));
+    EXPECT_TRUE(repeatsEvery(modulated, kPeriod, 2));
     EXPECT_FALSE(repeatsEvery(modulated, kPeriod / 2, 1));
 }
 
@@ -171,6 +182,7 @@ void programDrums(vpc::Opl2Chip& chip, uint8_t silencedOffset) {
     writeFrequency(chip, 6, 0x157, 2, false);
     writeFrequency(chip, 7, 0x201, 2, false);
     writeFrequency(chip, 8, 0x157, 2, false);
+    settle(chip);
 }
 
 TEST_P(Opl2Rhythm, DrumSoundsOnlyInRhythmModeAndThroughItsOperator) {
@@ -181,6 +193,7 @@ TEST_P(Opl2Rhythm, DrumSoundsOnlyInRhythmModeAndThroughItsOperator) {
         chip.writeRegister(0xBD, static_cast<uint8_t>(0x20 | c.keyBit));
         EXPECT_GT(rms(render(chip, 8192)), 500.0) << c.name << " keyed in rhythm mode";
         chip.writeRegister(0xBD, 0x20);
+        settle(chip);  // the snare drum and the cymbal take the key bits a sample late
         EXPECT_EQ(chip.envelopeStage(c.offset), vpc::Opl2Chip::EnvelopeStage::release);
     }
     {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "pack_commands.h"
+#include "source_containment.h"
 #include "web_site.h"
 
 namespace packtool {
@@ -20,7 +21,14 @@ Command addBuild(CLI::App& app) {
     auto* c = app.add_subcommand("build", "build a pack from DIR/manifest.toml");
     c->add_option("DIR", o->pack, "the show's source folder (or its manifest file)")->required();
     c->add_option("-o,--output", o->out, "the pack file to write")->required();
-    return {c, [o] { return commandBuild(o->pack, o->out, std::cout, std::cerr); }};
+    auto outside = std::make_shared<bool>(false);
+    c->add_flag("--allow-outside", *outside,
+                "read sources the manifest names outside the show's folder (by ../, an absolute "
+                "path or a link); without it they are refused");
+    return {c, [o, outside] {
+                allowSourcesOutside(*outside);
+                return commandBuild(o->pack, o->out, std::cout, std::cerr);
+            }};
 }
 
 Command addCheck(CLI::App& app) {
@@ -73,9 +81,8 @@ Command addWeb(CLI::App& app) {
                 "opens from the disk");
     c->add_option("--page", o->page, "the web build's page folder (default: " + o->page + ")")
         ->option_text("DIR");
-    return {c, [o] {
-                return commandWeb(o->pack, o->out, o->page, o->single, std::cout, std::cerr);
-            }};
+    return {c,
+            [o] { return commandWeb(o->pack, o->out, o->page, o->single, std::cout, std::cerr); }};
 }
 
 }  // namespace

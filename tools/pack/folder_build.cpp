@@ -1,5 +1,7 @@
 #include "folder_build.h"
 
+#include "output/terminal_text.h"
+
 namespace packtool {
 
 std::filesystem::path manifestFileOf(const std::filesystem::path& dirOrManifest) {
@@ -49,7 +51,7 @@ std::vector<std::filesystem::path> manifestFiles(const Manifest& m) {
 void printWarnings(const std::vector<std::string>& warnings, std::ostream& err) {
     constexpr size_t kShown = 20;
     for (size_t i = 0; i < warnings.size() && i < kShown; ++i) {
-        err << "warning: " << warnings[i] << "\n";
+        err << "warning: " << output::printableMessage(warnings[i]) << "\n";
     }
     if (warnings.size() > kShown) {
         err << "warning: ... and " << warnings.size() - kShown << " more warnings like these\n";

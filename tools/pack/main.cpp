@@ -7,9 +7,13 @@
 
 #include "command_table.h"
 #include "import_error.h"
+#include "output/standard_output.h"
 #include "output/stop_signals.h"
+#include "output/terminal_text.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int runCommand(int argc, char** argv) {
     CLI::App app{"dialtone-pack: build, check and unpack dialtone show packs"};
     app.footer(
         "Examples:\n"
@@ -31,7 +35,11 @@ int main(int argc, char** argv) {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         // --help prints and ends well; a wrong command line is an error like any other.
-        return app.exit(e) == 0 ? 0 : 2;
+        if (e.get_exit_code() == 0) return app.exit(e);
+        // The message names what was given, escaped as every line printed.
+        std::cerr << output::printableMessage(e.what())
+                  << "\nRun with --help for more information.\n";
+        return 2;
     }
     // Ctrl+C, SIGTERM or SIGHUP: the file being made is dropped, the status says so.
     output::installStopSignals();
@@ -43,11 +51,18 @@ int main(int argc, char** argv) {
         std::cerr << "dialtone-pack: stopped by a signal; nothing was written\n";
         return output::exitStatusFor(stop.signal);
     } catch (const packtool::ImportError& e) {
-        std::cerr << "dialtone-pack: " << e.what() << "\n";
+        std::cerr << "dialtone-pack: " << output::printableMessage(e.what()) << "\n";
         return 2;
     } catch (const std::exception& e) {
-        std::cerr << "dialtone-pack: " << e.what() << "\n";
+        std::cerr << "dialtone-pack: " << output::printableMessage(e.what()) << "\n";
         return 2;
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // What a command prints (a check's verdict) is its result: lost on its way, it failed.
+    return output::finishStandardOutput("dialtone-pack", runCommand(argc, argv));
 }

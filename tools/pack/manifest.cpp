@@ -7,6 +7,7 @@
 #include "import_error.h"
 #include "importers/read_bytes.h"
 #include "input_limits.h"
+#include "manifest_bounds.h"
 #include "png_io.h"
 
 namespace packtool {
@@ -109,7 +110,8 @@ std::string quoted(const std::string& s) {
     std::string out = "\"";
     for (char c : s) {
         if (c == '"' || c == '\\') out += '\\';
-        if (static_cast<unsigned char>(c) < 0x20) {
+        // TOML takes no control character raw in a string (DEL included).
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
             char esc[8];
             std::snprintf(esc, sizeof esc, "\\u%04X", c);
             out += esc;
@@ -302,6 +304,7 @@ void parseSpritePath(const Parser& p, const toml::table& root, Manifest& m) {
 
 Manifest parseManifest(const std::string& text, const std::filesystem::path& file) {
     Parser p(file);
+    if (auto problem = manifestOutOfBounds(text)) throw ImportError(file.string(), *problem);
     toml::table root;
     try {
         root = toml::parse(text, file.string());

@@ -78,7 +78,7 @@ int commandBuild(const std::filesystem::path& dir, const std::filesystem::path& 
         }
         log << "largest block: " << pack::blockName(static_cast<int>(largest)) << ", "
             << assets::kMaxBlockBytes - pack.blocks[largest].size() << " bytes of headroom\nwrote "
-            << out.string() << "\n";
+            << output::printableMessage(out.string()) << "\n";
         return 0;
     });
 }
@@ -96,8 +96,8 @@ int commandExe(const std::filesystem::path& file, const std::filesystem::path& o
             throw ImportError(file.string(), e.what());
         }
         writeFileAtomically(out, exe);
-        log << "wrote " << out.string() << ": " << exe.size() << " bytes; it needs "
-            << (layout.memoryBytes + 1023) / 1024
+        log << "wrote " << output::printableMessage(out.string()) << ": " << exe.size()
+            << " bytes; it needs " << (layout.memoryBytes + 1023) / 1024
             << " KiB of conventional memory and an 80386 or later\n";
         if (!layout.songTailCarried) {
             log << "note: the song fills its block, so the 611 unread bytes after its last "
@@ -112,7 +112,7 @@ int commandCheck(const std::filesystem::path& file, std::ostream& log, std::ostr
         std::vector<std::string> warnings;
         const pack::ShowPack pack = loadPackFile(file, &warnings);
         printWarnings(warnings, err);
-        log << file.string() << ": a good pack\n";
+        log << output::printableMessage(file.string()) << ": a good pack\n";
         // The pack's own text, escaped: a control character in it must not reach the terminal.
         log << "  title:  " << escapedText(pack.title) << "\n";
         log << "  author: " << escapedText(pack.author) << "\n";
@@ -128,7 +128,8 @@ int commandUnpack(const std::filesystem::path& file, const std::filesystem::path
         std::vector<std::string> warnings;
         unpackPack(pack, dir, importers, warnings);
         printWarnings(warnings, err);
-        log << "unpacked " << file.string() << " into " << dir.string() << "\n";
+        log << "unpacked " << output::printableMessage(file.string()) << " into "
+            << output::printableMessage(dir.string()) << "\n";
         return 0;
     });
 }
@@ -140,7 +141,8 @@ int commandContactSheet(const std::filesystem::path& file, const std::filesystem
         checkOutput(out);
         const RgbImage sheet = contactSheet(pack);
         writeRgbPng(out, sheet.width, sheet.height, sheet.rgb);
-        log << "wrote " << out.string() << " (" << sheet.width << " x " << sheet.height << ")\n";
+        log << "wrote " << output::printableMessage(out.string()) << " (" << sheet.width << " x "
+            << sheet.height << ")\n";
         return 0;
     });
 }

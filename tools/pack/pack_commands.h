@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "import_error.h"
+#include "output/input_registry.h"
 #include "output/output_file.h"
+#include "output/terminal_text.h"
 #include "pack_builder.h"
 
 namespace packtool {
@@ -33,12 +35,14 @@ int commandContactSheet(const std::filesystem::path& pack, const std::filesystem
 // (output::OutputError) becomes its one line on `err` and the status 2.
 template <typename F>
 int guarded(std::ostream& err, F&& body) {
+    // No output of the command may replace one of the files it read.
+    const output::InputsOfThisRun inputs;
     try {
         return body();
     } catch (const ImportError& e) {
-        err << "dialtone-pack: " << e.what() << "\n";
+        err << "dialtone-pack: " << output::printableMessage(e.what()) << "\n";
     } catch (const output::OutputError& e) {
-        err << "dialtone-pack: " << e.what() << "\n";
+        err << "dialtone-pack: " << output::printableMessage(e.what()) << "\n";
     }
     return 2;
 }

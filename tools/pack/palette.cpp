@@ -105,7 +105,13 @@ void forceTextColours(Palette& palette, const std::string& source,
 }
 
 std::string gimpPaletteText(const Palette& palette, const std::string& name) {
-    std::string out = "GIMP Palette\nName: " + name + "\nColumns: 16\n#\n";
+    // The name is one line of the file: a control character in it (a title's line break) would
+    // end it early; each becomes a space.
+    std::string oneLine = name;
+    for (char& c : oneLine) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    }
+    std::string out = "GIMP Palette\nName: " + oneLine + "\nColumns: 16\n#\n";
     for (int i = 0; i < 256; ++i) {
         char line[64];
         std::snprintf(line, sizeof line, "%3d %3d %3d\tentry %d\n", to8(palette[i * 3]),

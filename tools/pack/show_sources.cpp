@@ -6,6 +6,7 @@
 #include "import_error.h"
 #include "importers/read_bytes.h"
 #include "input_limits.h"
+#include "source_containment.h"
 
 namespace packtool {
 namespace {
@@ -35,6 +36,7 @@ SourceFile readKnown(const Manifest& m, const std::filesystem::path& given,
                      const FileKind (&kinds)[N], const char* refusal) {
     SourceFile file;
     file.path = m.resolve(given);
+    checkInsideShowFolder(m.file, given, file.path);
     file.ext = lowerCase(file.path.extension().string());
     for (const FileKind& k : kinds) {
         if (file.ext == k.ext) {
@@ -49,6 +51,7 @@ SourceFile readOne(const Manifest& m, const std::filesystem::path& given, uint64
                    const char* kind) {
     SourceFile file;
     file.path = m.resolve(given);
+    checkInsideShowFolder(m.file, given, file.path);
     file.ext = lowerCase(file.path.extension().string());
     file.bytes = readBytes(file.path, maxBytes, kind);
     return file;

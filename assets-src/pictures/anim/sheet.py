@@ -9,7 +9,7 @@ from PIL import Image, ImageDraw
 
 def main():
     d, out = sys.argv[1], sys.argv[2]
-    slots = dict(l.split() for l in open(os.path.join(d, "slots.txt")))
+    slots = dict(line.split() for line in open(os.path.join(d, "slots.txt")))
 
     def frame(i):
         img = Image.new("RGB", (320, 200))

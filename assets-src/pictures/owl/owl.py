@@ -65,7 +65,7 @@ def draw_tail(cv, hang=0):
 def draw_body(cv, tail=True, feet="tucked"):
     if tail:
         draw_tail(cv)
-    body = cv.part([ellipse(0, 10, 28, 36)], BR[5], None)
+    cv.part([ellipse(0, 10, 28, 36)], BR[5], None)  # the body
     belly = cv.part([ellipse(0, 18, 19, 25)], CR[4], None)
     for x, y in ((-7, 9), (7, 9), (0, 21)):
         cv.part([[(x - 3, y), (x, y + 3), (x + 3, y), (x + 3, y + 2), (x, y + 5), (x - 3, y + 2)]],
@@ -91,7 +91,7 @@ def draw_head(cv, look=0):
     for sgn in (-1, 1):
         tuft = [(-26, -38), (-31, -60), (-12, -47)]
         cv.part([mirror(tuft) if sgn > 0 else tuft], BR[3] if sgn > 0 else BR[5], INK)
-    head = cv.part([ellipse(0, -28, 31, 24)], BR[5], None)
+    cv.part([ellipse(0, -28, 31, 24)], BR[5], None)  # the head
     cv.part([ellipse(-12, -27, 14, 15), ellipse(12, -27, 14, 15)], CR[5], None)
     for sx in (-1, 1):
         cv.part([ellipse(sx * 12, -29, 8, 8)], GOLD[6], INK)
@@ -175,7 +175,8 @@ def perched(cx, cy):
     for lx, ly, flip in ((80, by + 20, 1), (cx + 58, by, -1)):
         leaf = [(lx, ly), (lx + flip * 8, ly - 5), (lx + flip * 16, ly), (lx + flip * 8, ly + 4)]
         cv.part([leaf], LEAF[4], INK)
-        cv.part([[(lx + 2 * flip, ly), (lx + flip * 14, ly), (lx + flip * 8, ly - 3)]], LEAF[6], None)
+        leaf = [(lx + 2 * flip, ly), (lx + flip * 14, ly), (lx + flip * 8, ly - 3)]
+        cv.part([leaf], LEAF[6], None)
     cv.xf = ident
     # folded left wing, then the body; the right wing holds the placard out to the side
     draw_body(cv, tail=False, feet="grip")

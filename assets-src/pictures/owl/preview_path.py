@@ -42,9 +42,9 @@ def main():
     d, out = sys.argv[1], sys.argv[2]
     halves = []
     for p in range(6):
-        l = glob.glob(os.path.join(d, f"owl{p}_*_left.png"))[0]
-        r = glob.glob(os.path.join(d, f"owl{p}_*_right.png"))[0]
-        halves.append((Image.open(l).convert("RGBA"), Image.open(r).convert("RGBA")))
+        left = glob.glob(os.path.join(d, f"owl{p}_*_left.png"))[0]
+        right = glob.glob(os.path.join(d, f"owl{p}_*_right.png"))[0]
+        halves.append((Image.open(left).convert("RGBA"), Image.open(right).convert("RGBA")))
     steps = [int(s) for s in sys.argv[3:]]
     if steps:
         sheet = Image.new("RGB", (324 * len(steps), 200), (0, 0, 0))

@@ -162,7 +162,6 @@ def eyes(c, p, sx, x0, x1):
     hrect(c, p, q - 2, -18, q + 1, -12, INK)
 
 
-
 def brows(c, p):
     up = -4 if p.brows == "up" else 0
     hpoly(c, p, [(-25, -30 + up), (-8, -32 + up), (-7, -29 + up), (-24, -27 + up)], HAIR[1])

@@ -78,12 +78,42 @@ uint8_t Opl2Chip::operatorRegister(uint8_t base, int op) const {
     return regs_[static_cast<uint8_t>(base + offsetOfOperator(op))];
 }
 
-uint16_t Opl2Chip::channelFnumber(int channel) const {
-    return static_cast<uint16_t>(regs_[0xA0 + channel] | ((regs_[0xB0 + channel] & 0x03) << 8));
+uint16_t Opl2Chip::channelFnumber(int op) const {
+    return static_cast<uint16_t>(ops_[op].channelA | ((ops_[op].channelB & 0x03) << 8));
 }
 
-uint8_t Opl2Chip::channelBlock(int channel) const {
-    return static_cast<uint8_t>((regs_[0xB0 + channel] >> 2) & 0x07);
+uint8_t Opl2Chip::channelBlock(int op) const {
+    return static_cast<uint8_t>((ops_[op].channelB >> 2) & 0x07);
+}
+
+bool Opl2Chip::takesChannelLate(int op) {
+    return op < 3 || op >= 15;
+}
+
+// The operator takes up its channel's frequency and key registers as they now stand.
+void Opl2Chip::takeChannel(int op) {
+    const int channel = channelOfOperator(op);
+    ops_[op].channelA = regs_[0xA0 + channel];
+    ops_[op].channelB = regs_[0xB0 + channel];
+    refreshOperator(op);
+}
+
+void Opl2Chip::takeRhythmKey(int op) {
+    ops_[op].rhythmKey = rhythmMode() && (regs_[0xBD] & rhythmKeyBit(op)) != 0;
+}
+
+bool Opl2Chip::takesRhythmKeyLate(int op) {
+    return op == kSnareDrum || op == kCymbal;
+}
+
+void Opl2Chip::takeLateChannels() {
+    for (int op = 0; op < kOperatorCount; ++op) {
+        if (takesChannelLate(op) && (lateChannels_ >> channelOfOperator(op)) & 1) takeChannel(op);
+        if (lateRhythmKeys_ && takesRhythmKeyLate(op)) takeRhythmKey(op);
+    }
+    lateChannels_ = 0;
+    lateRhythmKeys_ = false;
+    updateKeys();
 }
 
 void Opl2Chip::reset() {
@@ -95,6 +125,9 @@ void Opl2Chip::reset() {
     clocks_ = Clocks{};
     status_ = 0;
     activeOperators_ = 0;
+    lateChannels_ = 0;
+    lateCount_ = 0;
+    lateRhythmKeys_ = false;
     for (int op = 0; op < kOperatorCount; ++op) refreshOperator(op);
 }
 
@@ -115,6 +148,19 @@ void Opl2Chip::writeRegister(uint8_t reg, uint8_t value) {
         writeTimerControl(value);
         return;
     }
+    if (reg >= 0x20 && (reg < 0xA0 || reg >= 0xE0)) {
+        const int op = operatorOfOffset(reg & 0x1F);
+        if (op < 0) return;
+        // An operator takes a write to its own registers from the sample after next, except
+        // the one whose slot comes after the point of the cycle where the chip takes it.
+        if (op == kOperatorTakingWritesAtOnce || lateCount_ == kLateWrites) {
+            // (More writes in one sample than the chip could ever take: the rest at once.)
+            writeOperatorRegister(op, reg, value);
+        } else {
+            late_[lateCount_++] = LateWrite{reg, value};
+        }
+        return;
+    }
     regs_[reg] = value;
     if (reg == 0x01 || reg == 0x08) {
         for (int op = 0; op < kOperatorCount; ++op) refreshOperator(op);
@@ -122,21 +168,45 @@ void Opl2Chip::writeRegister(uint8_t reg, uint8_t value) {
         // Vibrato depth changes every vibrating operator's step; the rhythm bits change keys.
         for (int op = 0; op < kOperatorCount; ++op) refreshPhaseStep(op);
         refreshTremolo();
+        // The drums' key bits: the snare drum and the cymbal take them a sample late.
+        for (int op = 0; op < kOperatorCount; ++op) {
+            if (takesRhythmKeyLate(op)) {
+                lateRhythmKeys_ = true;
+            } else {
+                takeRhythmKey(op);
+            }
+        }
         updateKeys();
-    } else if ((reg >= 0x20 && reg < 0xA0) || reg >= 0xE0) {
-        const int op = operatorOfOffset(reg & 0x1F);
-        if (op >= 0) refreshOperator(op);
     } else if (reg >= 0xC0 && reg <= 0xC8) {
         Channel& c = channels_[reg - 0xC0];
         const int feedback = (value >> 1) & 7;
         c.feedbackShift = static_cast<uint8_t>(feedback ? 9 - feedback : 0);
         c.additive = (value & 1) != 0;
-    } else if (reg >= 0xA0 && reg <= 0xA8) {
-        refreshChannel(reg - 0xA0);
-    } else if (reg >= 0xB0 && reg <= 0xB8) {
-        refreshChannel(reg - 0xB0);
-        updateKeys();
+    } else if (reg >= 0xA0 && reg <= 0xB8 && (reg & 0x0F) <= 8) {
+        takeChannelWrite(reg & 0x0F);
     }
+}
+
+void Opl2Chip::writeOperatorRegister(int op, uint8_t reg, uint8_t value) {
+    if (reg >= 0xE0) {
+        // Waveform writes are taken only while waveform select is enabled; others are dropped,
+        // and disabling it leaves every operator's waveform as it was.
+        if (!(regs_[0x01] & 0x20)) return;
+        ops_[op].wave = value & 0x03;
+    }
+    regs_[reg] = value;
+    refreshOperator(op);
+}
+
+// After a sample: the writes the late operators take now.
+void Opl2Chip::takeLateWrites() {
+    const int count = lateCount_;
+    lateCount_ = 0;
+    for (int i = 0; i < count; ++i) {
+        const int op = operatorOfOffset(late_[i].reg & 0x1F);
+        writeOperatorRegister(op, late_[i].reg, late_[i].value);
+    }
+    if (lateChannels_ != 0 || lateRhythmKeys_) takeLateChannels();
 }
 
 void Opl2Chip::writeTimerControl(uint8_t value) {
@@ -153,17 +223,25 @@ void Opl2Chip::writeTimerControl(uint8_t value) {
     timer2_.running = start2;
 }
 
-void Opl2Chip::refreshChannel(int channel) {
-    const int modulator = (channel / 3) * 6 + channel % 3;
-    refreshOperator(modulator);
-    refreshOperator(modulator + 3);
+// The chip takes a write to a channel's frequency or key at one point of its cycle of operator
+// slots: the operators whose slots come after it in the cycle use it on the next sample, the
+// others (the modulators of channels 0-2, the carriers of channels 6-8) one sample later.
+void Opl2Chip::takeChannelWrite(int channel) {
+    const int modulator = kModulatorOf[channel];
+    for (int op : {modulator, modulator + 3}) {
+        if (takesChannelLate(op)) {
+            lateChannels_ |= static_cast<uint16_t>(1u << channel);
+        } else {
+            takeChannel(op);
+        }
+    }
+    updateKeys();
 }
 
 void Opl2Chip::refreshOperator(int op) {
     Operator& o = ops_[op];
-    const int channel = channelOfOperator(op);
-    const uint16_t fnum = channelFnumber(channel);
-    const uint8_t block = channelBlock(channel);
+    const uint16_t fnum = channelFnumber(op);
+    const uint8_t block = channelBlock(op);
 
     const uint8_t r40 = operatorRegister(0x40, op);
     int attenuation = (r40 & 0x3F) << 2;  // total level: 0.75 dB = 4 envelope units
@@ -177,7 +255,6 @@ void Opl2Chip::refreshOperator(int op) {
     const uint8_t sl = operatorRegister(0x80, op) >> 4;
     o.sustainLevel = static_cast<uint16_t>((sl == 15 ? 31 : sl) << 4);
     o.tremoloMask = (operatorRegister(0x20, op) & 0x80) ? 0xFFFF : 0;
-    o.wave = (regs_[0x01] & 0x20) ? (operatorRegister(0xE0, op) & 0x03) : 0;
     refreshLevel(o);
     refreshPhaseStep(op);
     refreshRate(op);
@@ -188,9 +265,8 @@ void Opl2Chip::refreshOperator(int op) {
 
 void Opl2Chip::refreshPhaseStep(int op) {
     Operator& o = ops_[op];
-    const int channel = channelOfOperator(op);
     const uint8_t r20 = operatorRegister(0x20, op);
-    int fnum = channelFnumber(channel);
+    int fnum = channelFnumber(op);
     if (r20 & 0x40) {
         // Vibrato swings the F-number by up to its top three bits (about 14 cents) or half that.
         const int top = fnum >> 7;
@@ -201,7 +277,7 @@ void Opl2Chip::refreshPhaseStep(int op) {
     // The chip's counter is 19 bits a cycle. Its step is formed with truncating shifts: the
     // F-number shifted up by the block and down by one, times the multiple (a half is one more
     // shift down), so odd F-numbers in block 0 lose their lowest bit.
-    const uint32_t shifted = (static_cast<uint32_t>(fnum) << channelBlock(channel)) >> 1;
+    const uint32_t shifted = (static_cast<uint32_t>(fnum) << channelBlock(op)) >> 1;
     const uint32_t step = (shifted * kMultiplierTimesTwo[r20 & 0x0F]) >> 1;
     // Our counter is 32 bits a cycle: the chip's step sits in its top 19.
     o.phaseStep = step << 13;
@@ -231,10 +307,9 @@ void Opl2Chip::refreshRate(int op) {
     }
     // Key scaling: the block and one F-number bit make a 4-bit key scale number; without the
     // key scale rate bit only its top two bits count.
-    const int channel = channelOfOperator(op);
-    const uint16_t fnum = channelFnumber(channel);
+    const uint16_t fnum = channelFnumber(op);
     const int split = (regs_[0x08] & 0x40) ? ((fnum >> 8) & 1) : ((fnum >> 9) & 1);
-    int keyScale = channelBlock(channel) * 2 + split;
+    int keyScale = channelBlock(op) * 2 + split;
     if (!(operatorRegister(0x20, op) & 0x10)) keyScale >>= 2;
     o.rate = static_cast<uint8_t>(std::min(63, setting * 4 + keyScale));
     if (o.stage == EnvelopeStage::attack && o.rate >= 60) {
@@ -263,11 +338,8 @@ void Opl2Chip::refreshRate(int op) {
 // ---- keys and envelope stages ----------------------------------------------------------------
 
 void Opl2Chip::updateKeys() {
-    const bool rhythm = rhythmMode();
     for (int op = 0; op < kOperatorCount; ++op) {
-        const int channel = channelOfOperator(op);
-        bool keyed = (regs_[0xB0 + channel] & 0x20) != 0;
-        if (rhythm && (regs_[0xBD] & rhythmKeyBit(op))) keyed = true;
+        const bool keyed = (ops_[op].channelB & 0x20) != 0 || ops_[op].rhythmKey;
         if (keyed && !ops_[op].keyed) keyOn(op);
         if (!keyed && ops_[op].keyed) keyOff(op);
     }

@@ -9,7 +9,7 @@
 // Register map (address written to port 0x388, data to 0x389):
 //
 //   0x01        7 6 5 4 3 2 1 0
-//               . . W . . . . .     W  waveform select enable: 0 = every operator plays a sine
+//               . . W . . . . .     W  waveform select enable: 0 = waveform writes dropped
 //   0x02        T T T T T T T T     timer 1 preset; counts up every 80.5 us, overflows at 256
 //   0x03        T T T T T T T T     timer 2 preset; counts up every 321.8 us
 //   0x04        R 1 2 . . . s S     R  clear both timer flags (the other bits are then ignored)
@@ -105,11 +105,15 @@ class Opl2Chip {
         uint16_t attenuation = kMaxAttenuation;
         EnvelopeStage stage = EnvelopeStage::release;
         bool keyed = false;
+        // The channel's registers A0 and B0 as this operator last took them up.
+        uint8_t channelA = 0;
+        uint8_t channelB = 0;
+        bool rhythmKey = false;  // its drum's key bit in 0xBD, as last taken up
         // Cached from the register images.
         uint32_t phaseStep = 0;
         uint16_t baseAttenuation = 0;  // total level + key scale level, envelope units
         uint16_t sustainLevel = 0;
-        uint8_t wave = 0;          // the waveform actually played (0 while waveform select is off)
+        uint8_t wave = 0;          // the waveform last taken while waveform select was on
         uint16_t tremoloMask = 0;  // 0xFFFF when the tremolo bit is set
         // Envelope + base + tremolo, capped at full attenuation, in sine-ROM units (x 8).
         uint16_t level = kMaxAttenuation << 3;
@@ -141,16 +145,26 @@ class Opl2Chip {
         uint16_t tremoloAttenuation = 0;
         uint32_t noise = 1;                // 23-bit shift register
         uint32_t previousCymbalIndex = 0;  // the cymbal operator's phase on the last sample
+        uint32_t previousHiHatIndex = 0;   // the hi-hat operator's phase on the last sample
     };
 
     uint8_t operatorRegister(uint8_t base, int op) const;
     static int channelOfOperator(int op);
-    uint16_t channelFnumber(int channel) const;
-    uint8_t channelBlock(int channel) const;
+    // The F-number and block of an operator's channel, as the operator has taken them up.
+    uint16_t channelFnumber(int op) const;
+    uint8_t channelBlock(int op) const;
+    static bool takesChannelLate(int op);
+    static bool takesRhythmKeyLate(int op);
+    void takeChannel(int op);
+    void takeChannelWrite(int channel);
+    void takeLateChannels();
+    void writeOperatorRegister(int op, uint8_t reg, uint8_t value);
+    void takeLateWrites();
+    void takeRhythmKey(int op);
+    bool anyLate() const { return lateChannels_ != 0 || lateCount_ != 0 || lateRhythmKeys_; }
     bool rhythmMode() const { return (regs_[0xBD] & 0x20) != 0; }
 
     void refreshOperator(int op);
-    void refreshChannel(int channel);
     void refreshPhaseStep(int op);
     void refreshRate(int op);
     void updateKeys();
@@ -166,23 +180,24 @@ class Opl2Chip {
 
     // Generation, in chunks of at most kChunk_samples that end where the tremolo moves on.
     static constexpr size_t kChunk_samples = 64;
-    int32_t operatorOutput(const Operator& op, uint32_t phaseIndex) const;
     static uint64_t dueSteps(const Operator& o, uint32_t clock, size_t from, size_t n);
     void stepDue(int op, uint32_t clock, size_t j, size_t n, uint64_t& due);
-    template <typename Index, typename Take>
-    void runOperator(int op, size_t n, uint32_t clock, Index index, Take take);
+    template <typename Index, typename Take, typename Muted>
+    void runOperator(int op, size_t n, uint32_t clock, Index index, Take take, Muted muted);
     static bool isQuiet(const Operator& o, bool moves);
+    static bool isSilent(const Operator& o);
     struct Chain {  // a modulator with feedback
         int op;
         int channel;
         int32_t* out;
+        int32_t* heard;  // the output as mixed (0 while silent), for connection 1; else null
     };
     template <int N>
     void runChains(const Chain* chains, size_t n, uint32_t clock);
-    void renderModulators(int channels, size_t n, uint32_t clock,
-                          int32_t (*modOut)[kChunk_samples]);
-    void renderCarrier(int channel, const int32_t* modOut, int32_t* mix, size_t n, uint32_t clock,
-                       bool drum);
+    void renderModulators(int channels, size_t n, uint32_t clock, int32_t (*modOut)[kChunk_samples],
+                          int32_t (*modHeard)[kChunk_samples]);
+    void renderCarrier(int channel, const int32_t* modOut, const int32_t* modHeard, int32_t* mix,
+                       size_t n, uint32_t clock, bool drum);
     void renderDrums(int32_t* mix, size_t n, uint32_t clock);
     void renderChunk(int32_t* mix, size_t n);
     void advanceClocks(size_t n);
@@ -194,7 +209,18 @@ class Opl2Chip {
     Timer timer2_{};
     Clocks clocks_{};
     uint8_t status_ = 0;
-    int activeOperators_ = 0;  // operators not released at full attenuation
+    int activeOperators_ = 0;    // operators not released at full attenuation
+    uint16_t lateChannels_ = 0;  // channels written whose late operators take it next sample
+    // Operator register writes waiting for the next sample to pass.
+    static constexpr int kOperatorTakingWritesAtOnce = 14;
+    static constexpr int kLateWrites = 256;
+    struct LateWrite {
+        uint8_t reg;
+        uint8_t value;
+    };
+    std::array<LateWrite, kLateWrites> late_{};
+    int lateCount_ = 0;
+    bool lateRhythmKeys_ = false;
 };
 
 }  // namespace vpc

@@ -25,23 +25,15 @@ inline uint32_t ringBit(uint32_t hh, uint32_t cy) {
     return (((hh >> 2) ^ (hh >> 7)) | ((hh >> 3) ^ (cy >> 5)) | ((cy >> 3) ^ (cy >> 5))) & 1;
 }
 
-// Noise: a 23-bit maximal-length shift register (x^23 + x^5 + 1), stepped every sample.
+// Noise: a 23-bit shift register that moves one place down 18 times a sample, the new bit (bit 0
+// XOR bit 14) entering at bit 22. Nine steps at once: the nine new bits are bits 0-8 XOR bits
+// 14-22, none of them made from a bit entered in the same nine steps.
 inline uint32_t nextNoise(uint32_t n) {
-    const uint32_t bit = ((n >> 22) ^ (n >> 4)) & 1;
-    return ((n << 1) | bit) & 0x7FFFFF;
+    for (int half = 0; half < 2; ++half) n = (n >> 9) | (((n ^ (n >> 14)) & 0x1FF) << 14);
+    return n;
 }
 
 }  // namespace
-
-// One operator's output for a 10-bit phase, as a signed 13-bit value (+4084 to -4085). The
-// negative half is the one's complement of the magnitude, so a silent operator gives -1 there.
-inline int32_t Opl2Chip::operatorOutput(const Operator& op, uint32_t phaseIndex) const {
-    const uint32_t entry = kWaves[op.wave][phaseIndex & 0x3FF];
-    const uint32_t level = (entry & 0x7FFF) + op.level;
-    const int32_t magnitude = kMagnitude[level & 0xFF] >> (level >> 8);
-    const int32_t sign = -static_cast<int32_t>(entry >> 15);
-    return magnitude ^ sign;
-}
 
 // True when the operator's output stays its sign alone for the whole chunk. Decay, sustain and
 // release only ever raise the attenuation: once quiet, quiet to the end of the chunk.
@@ -80,10 +72,18 @@ inline void Opl2Chip::stepDue(int op, uint32_t clock, size_t j, size_t n, uint64
     if (o.stage != stage || !o.active) due = dueSteps(o, clock, j + 1, n);
 }
 
+// True while the operator's envelope is at silence and not attacking: the chip then adds nothing
+// of it to the output, though as a modulator it still passes on its value (0 or -1).
+inline bool Opl2Chip::isSilent(const Operator& o) {
+    return o.attenuation >= kJumpToSilence && o.stage != EnvelopeStage::attack;
+}
+
 // Runs operator `op` through a chunk of `n` samples: for sample j its output at the phase index
-// `index(j, phase)` goes to `take(j, output)`, then its phase and its envelope move on.
-template <typename Index, typename Take>
-inline void Opl2Chip::runOperator(int op, size_t n, uint32_t clock, Index index, Take take) {
+// `index(j, phase)` goes to `take(j, output)`, or to `muted(j, output)` while the operator is
+// silent; then its phase and its envelope move on.
+template <typename Index, typename Take, typename Muted>
+inline void Opl2Chip::runOperator(int op, size_t n, uint32_t clock, Index index, Take take,
+                                  Muted muted) {
     Operator& o = ops_[op];
     uint32_t phase = o.phase;
     const uint32_t step = o.phaseStep;
@@ -93,7 +93,8 @@ inline void Opl2Chip::runOperator(int op, size_t n, uint32_t clock, Index index,
     const bool quiet = isQuiet(o, moves);
     uint64_t due = moves ? dueSteps(o, clock, 0, n) : 0;
     if (quiet && o.wave != 0) {
-        for (size_t j = 0; j < n; ++j) take(j, 0);
+        // No negative half: the output is 0 throughout.
+        for (size_t j = 0; j < n; ++j) muted(j, 0);
         for (size_t j = 0; due != 0 && j < n; ++j) {
             if ((due >> j) & 1) stepDue(op, clock, j, n, due);
         }
@@ -103,10 +104,16 @@ inline void Opl2Chip::runOperator(int op, size_t n, uint32_t clock, Index index,
     // The samples run in stretches that end on a sample with an envelope step.
     const uint16_t* wave = kWaves[o.wave].data();
     uint32_t level = o.level;
+    bool silent = isSilent(o);
     size_t j = 0;
     while (j < n) {
         const size_t end = due != 0 ? size_t(std::countr_zero(due)) + 1 : n;
-        if (quiet) {
+        if (silent) {
+            for (; j < end; ++j) {
+                muted(j, -static_cast<int32_t>((index(j, phase) >> 9) & 1));
+                phase += step;
+            }
+        } else if (quiet) {
             for (; j < end; ++j) {
                 take(j, -static_cast<int32_t>((index(j, phase) >> 9) & 1));
                 phase += step;
@@ -123,6 +130,7 @@ inline void Opl2Chip::runOperator(int op, size_t n, uint32_t clock, Index index,
             stepDue(op, clock, end - 1, n, due);
             due &= end >= 64 ? 0 : ~uint64_t{0} << end;
             level = o.level;
+            silent = isSilent(o);
         }
     }
     o.phase = phase;
@@ -136,6 +144,7 @@ inline void Opl2Chip::runChains(const Chain* chains, size_t n, uint32_t clock) {
     uint8_t shift[N];
     const uint16_t* wave[N];
     uint64_t due[N];
+    bool silent[N];
     for (int k = 0; k < N; ++k) {
         const Operator& o = ops_[chains[k].op];
         const Channel& c = channels_[chains[k].channel];
@@ -147,6 +156,7 @@ inline void Opl2Chip::runChains(const Chain* chains, size_t n, uint32_t clock) {
         f1[k] = c.feedback[1];
         shift[k] = c.feedbackShift;
         due[k] = o.active && o.envPattern != 0 ? dueSteps(o, clock, 0, n) : 0;
+        silent[k] = isSilent(o);
     }
     uint64_t anyDue = 0;
     for (int k = 0; k < N; ++k) anyDue |= due[k];
@@ -165,6 +175,7 @@ inline void Opl2Chip::runChains(const Chain* chains, size_t n, uint32_t clock) {
                 f1[k] = f0[k];
                 f0[k] = v;
                 chains[k].out[j] = v;
+                if (chains[k].heard) chains[k].heard[j] = silent[k] ? 0 : v;
                 phase[k] += step[k];
             }
         }
@@ -175,6 +186,7 @@ inline void Opl2Chip::runChains(const Chain* chains, size_t n, uint32_t clock) {
                 if ((due[k] >> at) & 1) {
                     stepDue(chains[k].op, clock, at, n, due[k]);
                     level[k] = ops_[chains[k].op].level;
+                    silent[k] = isSilent(ops_[chains[k].op]);
                 }
                 due[k] &= end >= 64 ? 0 : ~uint64_t{0} << end;
                 anyDue |= due[k];
@@ -192,20 +204,33 @@ inline void Opl2Chip::runChains(const Chain* chains, size_t n, uint32_t clock) {
 // modulator's samples a chain, one after the other, so those with feedback run side by side,
 // sample by sample, where their chains overlap; the others run one at a time.
 void Opl2Chip::renderModulators(int channels, size_t n, uint32_t clock,
-                                int32_t (*modOut)[kChunk_samples]) {
+                                int32_t (*modOut)[kChunk_samples],
+                                int32_t (*modHeard)[kChunk_samples]) {
     Chain chains[kChannelCount];
     int count = 0;
     for (int ch = 0; ch < channels; ++ch) {
         Channel& c = channels_[ch];
         const int op = kModulatorOf[ch];
         int32_t* out = modOut[ch];
+        // Only a channel of connection 1 mixes its modulator's output.
+        int32_t* heard = c.additive ? modHeard[ch] : nullptr;
         if (c.feedbackShift != 0) {
-            chains[count++] = Chain{op, ch, out};
+            chains[count++] = Chain{op, ch, out, heard};
             continue;
         }
-        runOperator(
-            op, n, clock, [](size_t, uint32_t p) { return p >> 22; },
-            [out](size_t j, int32_t v) { out[j] = v; });
+        const auto phaseIndex = [](size_t, uint32_t p) { return p >> 22; };
+        if (heard) {
+            runOperator(
+                op, n, clock, phaseIndex,
+                [out, heard](size_t j, int32_t v) { out[j] = heard[j] = v; },
+                [out, heard](size_t j, int32_t v) {
+                    out[j] = v;
+                    heard[j] = 0;
+                });
+        } else {
+            const auto store = [out](size_t j, int32_t v) { out[j] = v; };
+            runOperator(op, n, clock, phaseIndex, store, store);
+        }
         c.feedback[1] = n >= 2 ? out[n - 2] : c.feedback[0];
         c.feedback[0] = out[n - 1];
     }
@@ -245,30 +270,29 @@ void Opl2Chip::renderModulators(int channels, size_t n, uint32_t clock,
 
 // A channel's carrier, driven by its modulator's outputs (or beside them, with connection 1),
 // added into `mix`. The drum is the bass drum: only its carrier is heard, doubled.
-void Opl2Chip::renderCarrier(int channel, const int32_t* modOut, int32_t* mix, size_t n,
-                             uint32_t clock, bool drum) {
+void Opl2Chip::renderCarrier(int channel, const int32_t* modOut, const int32_t* modHeard,
+                             int32_t* mix, size_t n, uint32_t clock, bool drum) {
     const int carrier = kModulatorOf[channel] + 3;
     const bool additive = channels_[channel].additive;
+    const auto plain = [](size_t, uint32_t p) { return p >> 22; };
+    const auto modulated = [&](size_t j, uint32_t p) {
+        return (p >> 22) + static_cast<uint32_t>(modOut[j]);
+    };
+    const auto nothing = [](size_t, int32_t) {};
     if (drum) {
+        const auto doubled = [&](size_t j, int32_t v) { mix[j] += 2 * v; };
         if (additive) {
-            runOperator(
-                carrier, n, clock, [](size_t, uint32_t p) { return p >> 22; },
-                [&](size_t j, int32_t v) { mix[j] += 2 * v; });
+            runOperator(carrier, n, clock, plain, doubled, nothing);
         } else {
-            runOperator(
-                carrier, n, clock,
-                [&](size_t j, uint32_t p) { return (p >> 22) + static_cast<uint32_t>(modOut[j]); },
-                [&](size_t j, int32_t v) { mix[j] += 2 * v; });
+            runOperator(carrier, n, clock, modulated, doubled, nothing);
         }
     } else if (additive) {
         runOperator(
-            carrier, n, clock, [](size_t, uint32_t p) { return p >> 22; },
-            [&](size_t j, int32_t v) { mix[j] += modOut[j] + v; });
+            carrier, n, clock, plain, [&](size_t j, int32_t v) { mix[j] += modHeard[j] + v; },
+            [&](size_t j, int32_t) { mix[j] += modHeard[j]; });
     } else {
         runOperator(
-            carrier, n, clock,
-            [&](size_t j, uint32_t p) { return (p >> 22) + static_cast<uint32_t>(modOut[j]); },
-            [&](size_t j, int32_t v) { mix[j] += v; });
+            carrier, n, clock, modulated, [&](size_t j, int32_t v) { mix[j] += v; }, nothing);
     }
 }
 
@@ -285,14 +309,16 @@ void Opl2Chip::renderDrums(int32_t* mix, size_t n, uint32_t clock) {
         for (size_t j = 0; j < n; ++j) {
             hh[j] = hhPhase >> 22;
             cy[j] = cyPhase >> 22;
-            noise[j] = bits & 1;
+            noise[j] = (bits >> 13) & 1;
             hhPhase += ops_[kHiHat].phaseStep;
             cyPhase += ops_[kCymbal].phaseStep;
             bits = nextNoise(bits);
         }
     }
     const uint32_t cyBefore = clocks_.previousCymbalIndex;
+    const uint32_t hhBefore = clocks_.previousHiHatIndex;
     const auto doubled = [&](size_t j, int32_t v) { mix[j] += 2 * v; };
+    const auto nothing = [](size_t, int32_t) {};
     // The hi-hat reads the cymbal's bits as they were on the previous sample.
     runOperator(
         kHiHat, n, clock,
@@ -300,38 +326,47 @@ void Opl2Chip::renderDrums(int32_t* mix, size_t n, uint32_t clock) {
             const uint32_t ring = ringBit(hh[j], j == 0 ? cyBefore : cy[j - 1]);
             return (ring << 9) | ((ring ^ noise[j]) ? 0xD0u : 0x34u);
         },
-        doubled);
+        doubled, nothing);
     runOperator(
         kSnareDrum, n, clock,
         [&](size_t j, uint32_t) {
             const uint32_t bit = (hh[j] >> 8) & 1;
             return (bit << 9) | ((bit ^ noise[j]) << 8);
         },
-        doubled);
+        doubled, nothing);
     runOperator(
-        kTomTom, n, clock, [](size_t, uint32_t p) { return p >> 22; }, doubled);
-    // With the ring the cymbal takes the sine an eighth of a cycle into the negative half
-    // (sin 45 degrees), without it the positive peak.
+        kTomTom, n, clock, [](size_t, uint32_t p) { return p >> 22; }, doubled, nothing);
+    // The cymbal sits at the wave's peak: the positive one, or with the ring the negative one. It
+    // reads the hi-hat's bits as they were on the previous sample.
     runOperator(
         kCymbal, n, clock,
-        [&](size_t j, uint32_t) { return ringBit(hh[j], cy[j]) ? 0x280u : 0x100u; }, doubled);
+        [&](size_t j, uint32_t) {
+            return ringBit(j == 0 ? hhBefore : hh[j - 1], cy[j]) ? 0x300u : 0x100u;
+        },
+        doubled, nothing);
 }
 
 void Opl2Chip::renderChunk(int32_t* mix, size_t n) {
     const uint32_t clock = clocks_.envelope;
     const uint32_t cymbalPhase = ops_[kCymbal].phase;
     const uint32_t cymbalStep = ops_[kCymbal].phaseStep;
+    const uint32_t hiHatPhase = ops_[kHiHat].phase;
+    const uint32_t hiHatStep = ops_[kHiHat].phaseStep;
     const bool rhythm = rhythmMode();
     const int voices = rhythm ? 6 : 9;
     // In rhythm mode channel 6 is the bass drum, a two-operator voice too.
     int32_t modOut[kChannelCount][kChunk_samples];
-    renderModulators(rhythm ? 7 : 9, n, clock, modOut);
-    for (int ch = 0; ch < voices; ++ch) renderCarrier(ch, modOut[ch], mix, n, clock, false);
+    int32_t modHeard[kChannelCount][kChunk_samples];
+    renderModulators(rhythm ? 7 : 9, n, clock, modOut, modHeard);
+    for (int ch = 0; ch < voices; ++ch) {
+        renderCarrier(ch, modOut[ch], modHeard[ch], mix, n, clock, false);
+    }
     if (rhythm) {
-        renderCarrier(6, modOut[6], mix, n, clock, true);
+        renderCarrier(6, modOut[6], modHeard[6], mix, n, clock, true);
         renderDrums(mix, n, clock);
     }
     clocks_.previousCymbalIndex = (cymbalPhase + cymbalStep * uint32_t(n - 1)) >> 22;
+    clocks_.previousHiHatIndex = (hiHatPhase + hiHatStep * uint32_t(n - 1)) >> 22;
 }
 
 // The counters over `n` samples that end at or before the next tremolo step.
@@ -376,7 +411,9 @@ void Opl2Chip::stepTimers() {
 
 void Opl2Chip::generate(int16_t* out, size_t n) {
     while (n > 0) {
-        const size_t chunk = std::min<size_t>(n, kChunk_samples - (clocks_.samples & 63));
+        // A channel write some operators take only after one more sample.
+        const size_t chunk =
+            anyLate() ? 1 : std::min<size_t>(n, kChunk_samples - (clocks_.samples & 63));
         int32_t mix[kChunk_samples];
         std::fill_n(mix, chunk, 0);
         renderChunk(mix, chunk);
@@ -384,6 +421,7 @@ void Opl2Chip::generate(int16_t* out, size_t n) {
             out[j] = static_cast<int16_t>(std::clamp<int32_t>(mix[j], -32768, 32767));
         }
         advanceClocks(chunk);
+        if (anyLate()) takeLateWrites();
         out += chunk;
         n -= chunk;
     }
