@@ -87,6 +87,8 @@ void copyBytes(FarPtr dst, FarPtr src, uint16_t count) {
         : "memory");
 }
 
+// Words move in pairs, as 32-bit moves (half as many turns of the string move as word moves
+// would take), and an odd last word on its own.
 void copyWords(FarPtr dst, FarPtr src, uint16_t words) {
     if (wordsPassSegmentEnd(src.offset, words) || wordsPassSegmentEnd(dst.offset, words)) {
         for (uint16_t i = 0; i < words; ++i) {
@@ -96,13 +98,13 @@ void copyWords(FarPtr dst, FarPtr src, uint16_t words) {
         }
         return;
     }
-    uint32_t si = src.offset, di = dst.offset, cx = words;
+    uint32_t si = src.offset, di = dst.offset, cx = words >> 1;
     asm volatile(
         "pushw %%ds\n\tpushw %%es\n\tmovw %w3, %%ds\n\tmovw %w4, %%es\n\t"
-        "rep movsw\n\tpopw %%es\n\tpopw %%ds"
+        "rep movsl\n\ttestb $1, %b5\n\tjz 1f\n\tmovsw\n1:\tpopw %%es\n\tpopw %%ds"
         : "+S"(si), "+D"(di), "+c"(cx)
-        : "r"(src.segment), "r"(dst.segment)
-        : "memory");
+        : "r"(src.segment), "r"(dst.segment), "q"(words)
+        : "memory", "cc");
 }
 
 void fillBytes(FarPtr dst, uint8_t value, uint16_t count) {
@@ -121,11 +123,13 @@ void fillWords(FarPtr dst, uint16_t value, uint16_t words) {
         }
         return;
     }
-    uint32_t di = dst.offset, cx = words;
-    asm volatile("pushw %%es\n\tmovw %w2, %%es\n\trep stosw\n\tpopw %%es"
-                 : "+D"(di), "+c"(cx)
-                 : "r"(dst.segment), "a"(value)
-                 : "memory");
+    uint32_t di = dst.offset, cx = words >> 1;
+    asm volatile(
+        "pushw %%es\n\tmovw %w2, %%es\n\trep stosl\n\ttestb $1, %b4\n\tjz 1f\n\t"
+        "stosw\n1:\tpopw %%es"
+        : "+D"(di), "+c"(cx)
+        : "r"(dst.segment), "a"(uint32_t(value) << 16 | value), "q"(words)
+        : "memory", "cc");
 }
 
 uint16_t dataSegment() {

@@ -44,6 +44,67 @@ void say(const char* text) {
     pc::dosTerminate(check);
 }
 
+// The hand-written row loop of the picture decoders (src/dos/rle_rows.asm).
+extern "C" void dosDecodeRleRows(uint32_t src, uint32_t dst, uint32_t frameSegment, uint32_t width,
+                                 uint32_t rows, uint32_t firstColumn, uint32_t endColumn);
+
+// What that loop must do, byte by byte: each run's pixels that lie before the row's width and
+// in [first, end) are set; a row ends at its width or after 512 runs.
+void referenceRows(pc::FarPtr src, uint16_t dst, uint16_t segment, uint8_t width, uint16_t rows,
+                   uint16_t first, uint16_t end) {
+    for (uint16_t r = 0; r < rows; ++r, dst = uint16_t(dst + 320)) {
+        uint16_t col = 0;
+        for (uint16_t runs = 0; col < width && runs < 512; ++runs) {
+            const uint8_t code = pc::peekb(src);
+            const uint8_t count = pc::peekb(src + 1);
+            src = src + 2;
+            for (uint16_t i = 0; i < count && (code == 1 || code == 2); ++i) {
+                const uint16_t c = uint16_t(col + i);
+                const uint8_t v = pc::peekb(src + uint16_t(code == 1 ? i : 0));
+                if (c < width && c >= first && c < end) pc::pokeb({uint16_t(dst + c), segment}, v);
+            }
+            if (code == 1) src = src + count;
+            if (code == 2) src = src + 1;
+            col = uint16_t(col + count);
+        }
+    }
+}
+
+// Rows of runs of every kind: literal, repeat, transparent, an unknown code, counts from 0 to
+// 40, runs that pass the width; the last row never reaches its width. Returns the rows made.
+uint16_t makePicture(pc::FarPtr at, uint8_t width) {
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    constexpr uint16_t kRows = 24;
+    for (uint16_t r = 0; r + 1 < kRows; ++r) {
+        for (uint16_t col = 0; col < width;) {
+            const uint8_t code = uint8_t(next(10) < 4   ? 1
+                                         : next(10) < 6 ? 2
+                                         : next(4) == 0 ? 3
+                                                        : 0);
+            const uint8_t count = uint8_t(next(41));
+            pc::pokeb(at, code);
+            pc::pokeb(at + 1, count);
+            at = at + 2;
+            for (uint16_t i = 0; i < (code == 1 ? count : code == 2 ? 1 : 0); ++i) {
+                pc::pokeb(at, uint8_t(next(256)));
+                at = at + 1;
+            }
+            col = uint16_t(col + count);
+        }
+    }
+    for (uint16_t i = 0; i < 600; ++i) {  // runs of nothing: the row ends after 512
+        pc::pokeb(at, 2);
+        pc::pokeb(at + 1, 0);
+        pc::pokeb(at + 2, uint8_t(i));
+        at = at + 3;
+    }
+    return kRows;
+}
+
 template <typename T>
 T opaque(T v) {
     asm volatile("" : "+r"(v));
@@ -144,6 +205,29 @@ extern "C" [[noreturn]] void dosMain(uint16_t) {
     if (!(inRetrace & 0x08) || (afterRetrace & 0x08) ||
         pc::dosPollTimeUntilChanged(before) == before)
         fail(check);
+
+    // 11: the decoders' row loop draws what a plain byte-by-byte decoder draws, unclipped and
+    // clipped on either side, into a frame whose other bytes it leaves alone.
+    ++check;
+    {
+        constexpr uint8_t kWidth = 77;
+        const uint16_t picture = uint16_t(spare + 0x100);
+        const uint16_t mine = uint16_t(spare + 0x400);
+        const uint16_t theirs = uint16_t(spare + 0x800);
+        constexpr uint16_t kFrameBytes = 8192;
+        const uint16_t rows = makePicture(pc::FarPtr{0, picture}, kWidth);
+        const uint16_t clips[][2] = {{0, kWidth}, {9, kWidth},  {0, 40},
+                                     {30, 31},    {76, kWidth}, {0, 0}};
+        for (const auto& clip : clips) {
+            pc::fillWords(pc::FarPtr{0, mine}, 0x5AA5, kFrameBytes / 2);
+            pc::fillWords(pc::FarPtr{0, theirs}, 0x5AA5, kFrameBytes / 2);
+            dosDecodeRleRows(uint32_t(picture) << 16, 100, mine, kWidth, rows, clip[0], clip[1]);
+            referenceRows(pc::FarPtr{0, picture}, 100, theirs, kWidth, rows, clip[0], clip[1]);
+            for (uint16_t i = 0; i < kFrameBytes; ++i) {
+                if (pc::peekb({i, mine}) != pc::peekb({i, theirs})) fail(check);
+            }
+        }
+    }
 
     say("probe: all checks passed\r\n$");
     pc::dosTerminate(0);
