@@ -10,6 +10,7 @@ packages=(
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   console-setup-linux librsvg2-bin espeak-ng sox ffmpeg ansilove python3 python3-pil xvfb tmux
   g++-multilib nasm dosbox xdotool imagemagick python3-numpy strace
+  help2man lintian man-db
   emscripten node-acorn chromium nodejs firefox-esr
   shellcheck flake8 eslint
 )

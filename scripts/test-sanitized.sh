@@ -18,4 +18,4 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan-suppressions.txt:print_suppressions=0}"
 # The DOSBox runs (label dosbox) test the real-mode build and the browser tests (label browser)
 # the web build, which the sanitizers do not reach.
-ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE "dosbox|browser"
+ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE "dosbox|browser|install"

@@ -28,6 +28,7 @@
 #include "frontends/sink_tee.h"
 #include "frontends/text_screen_print.h"
 #include "frontends/wav_file_sink.h"
+#include "install/version_text.h"
 #include "output/input_registry.h"
 #include "output/output_file.h"
 #include "output/standard_output.h"
@@ -38,8 +39,6 @@
 #include "vpc/trace.h"
 
 namespace {
-
-constexpr const char* kVersion = "0.1.0";
 
 uint32_t hostTimeOfDayHundredths() {
     timespec ts{};
@@ -375,7 +374,9 @@ int main(int argc, char** argv) {
         "  dialtone --headless                      run in virtual time, print the exit screen\n"
         "  dialtone --headless --trace run.jsonl --clock 12:00:00.30 --key 9.5\n"
         "  dialtone --list-profiles"};
-    cli.set_version_flag("--version", kVersion);
+    cli.set_version_flag(
+        "--version", [] { return install::versionText("dialtone"); },
+        "print the version and which parts this copy has");
     app::CommandLine line;
     app::addOptions(cli, line);
     const output::InputsOfThisRun inputs;  // no output of the run may replace one of them

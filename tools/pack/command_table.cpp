@@ -63,7 +63,7 @@ Command addContactSheet(CLI::App& app) {
 }
 
 struct WebOptions {
-    std::string pack, out, page = defaultWebPageDir().string();
+    std::string pack, out, page;  // no page given: the one this copy has
     bool single = false;
 };
 
@@ -79,7 +79,9 @@ Command addWeb(CLI::App& app) {
     c->add_flag("--single-file", o->single,
                 "put the page, its machine and the pack into the one HTML file OUT, which also "
                 "opens from the disk");
-    c->add_option("--page", o->page, "the web build's page folder (default: " + o->page + ")")
+    c->add_option("--page", o->page,
+                  "the web build's page folder (default: the one this copy has; "
+                  "dialtone-pack --version says whether it has one)")
         ->option_text("DIR");
     return {c,
             [o] { return commandWeb(o->pack, o->out, o->page, o->single, std::cout, std::cerr); }};

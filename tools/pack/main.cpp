@@ -7,6 +7,7 @@
 
 #include "command_table.h"
 #include "import_error.h"
+#include "install/version_text.h"
 #include "output/standard_output.h"
 #include "output/stop_signals.h"
 #include "output/terminal_text.h"
@@ -28,6 +29,9 @@ int runCommand(int argc, char** argv) {
         "  dialtone-pack web --single-file my-show.pack show.html   all of it in one file\n"
         "\n"
         "Errors name the file and the problem; the exit status is then 2.");
+    app.set_version_flag(
+        "--version", [] { return install::versionText("dialtone-pack"); },
+        "print the version and which parts this copy has");
     app.require_subcommand(1);
     const std::vector<packtool::Command> commands = packtool::addCommands(app);
 

@@ -12,6 +12,7 @@
 #include "import_error.h"
 #include "importers/read_bytes.h"
 #include "input_limits.h"
+#include "install/data_files.h"
 #include "output/output_file.h"
 #include "output/stop_signals.h"
 #include "pack/pack_check.h"
@@ -79,7 +80,12 @@ const std::vector<std::string> kWebPageFiles = {"index.html",         "dialtone-
                                                 "dialtone.js",        "dialtone.wasm"};
 
 fs::path defaultWebPageDir() {
-    return DIALTONE_WEB_PAGE_DIR;
+    const install::Lookup page = install::findData("web", kWebPageFiles.front());
+    if (page) return page.found;
+    throw ImportError("the web page",
+                      "this copy has none (looked for a web page folder in " + page.triedText() +
+                          "): build it with scripts/build.sh where emscripten is installed and "
+                          "install again, or give --page DIR");
 }
 
 std::string htmlEscape(std::string_view text) {
@@ -169,7 +175,7 @@ std::string pageHtml(const std::string& templateHtml, const std::string& title, 
     return html;
 }
 
-int commandWeb(const fs::path& packFile, const fs::path& out, const fs::path& pageDir,
+int commandWeb(const fs::path& packFile, const fs::path& out, const fs::path& pageGiven,
                bool singleFile, std::ostream& log, std::ostream& err) {
     return guarded(err, [&] {
         // The pack first, checked as the player checks it: a pack that fails writes nothing.
@@ -181,6 +187,7 @@ int commandWeb(const fs::path& packFile, const fs::path& out, const fs::path& pa
         }
         if (auto p = pack::checkPack(pack)) throw ImportError(packFile.string(), p->message());
 
+        const fs::path pageDir = pageGiven.empty() ? defaultWebPageDir() : pageGiven;
         std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
         for (const std::string& name : kWebPageFiles) {
             std::error_code ec;

@@ -19,7 +19,8 @@ namespace packtool {
 // The page's files, in the order the folder lists them.
 extern const std::vector<std::string> kWebPageFiles;
 
-// Where the web build put the page (the build's own, or DIALTONE_WEB_PAGE_DIR).
+// The page this copy has (installed beside the programs, or the build's; see install/data_files.h).
+// Throws ImportError naming every place looked in, and how to get a page, when there is none.
 std::filesystem::path defaultWebPageDir();
 
 // `text` safe inside HTML text and attribute values.
@@ -38,7 +39,8 @@ std::string pageHtml(const std::string& templateHtml, const std::string& title, 
 // Writes the folder `out` (created if missing; only the page's own files, the pack and the
 // preview are written in it, each whole or not at all), or with `singleFile` the HTML file `out`.
 // The pack is checked as the player checks it first: a pack that fails writes nothing. Returns
-// the exit status (0, or 2 after printing the file and the problem to `err`).
+// the exit status (0, or 2 after printing the file and the problem to `err`). An empty `pageDir`
+// is the page this copy has (defaultWebPageDir).
 int commandWeb(const std::filesystem::path& pack, const std::filesystem::path& out,
                const std::filesystem::path& pageDir, bool singleFile, std::ostream& log,
                std::ostream& err);
