@@ -22,7 +22,8 @@ int runMediaProgram(char** argv) {
     ::execv(media.c_str(), argv);
     std::fprintf(stderr,
                  "dialtone: a window, the terminal player and --render need %s: %s (a run with "
-                 "--headless does not)\n",
+                 "--headless does not); build it with scripts/build.sh (it needs SDL2 and "
+                 "FFmpeg), or install the dialtone package\n",
                  media.c_str(), std::strerror(errno));
     return 2;
 }

@@ -43,6 +43,7 @@ TEST(MediaProgram, ARunThatNeedsItSaysSoWhenItIsMissing) {
     };
     const Row rows[] = {
         {"--render show.mp4", 2, "dialtone-media"},
+        {"--render show.mp4", 2, "build it with scripts/build.sh"},
         {"--terminal", 2, "dialtone-media"},
         {"--list-profiles", 0, "386dx-33"},
         {"--headless --time-limit 0.5 --clock 12:00:00.30", 0, "time limit"},

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # An installed copy works on its own. It is installed into a fresh prefix (`prefix`: cmake
-# --install) or extracted from the Debian package (`deb`: cpack, lintian, dpkg-deb -x), moved to
-# another folder, and run in a mount namespace where an empty folder lies over the sources, the
-# build tree and the web build's page, so that nothing of them can be reached. From there
+# --install) or extracted from the Debian package (`deb`: cpack, lintian, dpkg-deb -x; the
+# source archive is checked beside it), moved to another folder, and run in a mount namespace
+# where an empty folder lies over the sources, the build tree and the web build's page, so that
+# nothing of them can be reached. From there
 # --version, a headless run, dialtone-pack build, exe and web each write what the build tree's
 # copy writes, byte for byte; a part that is not there is refused with a message that says
 # where it was looked for and how to get it; no program holds a path of the build machine;
@@ -104,6 +105,18 @@ case "$mode" in
         lintian --fail-on error,warning "$deb" >"$tmp/lintian.txt" 2>&1 || lintian_status=$?
         grep -v "root privileges" "$tmp/lintian.txt" || true
         [ "$lintian_status" -eq 0 ] || fail "lintian refuses $deb (status $lintian_status)"
+        # The source archive: the sources, without a build tree or the git history.
+        cpack --config "$build/CPackSourceConfig.cmake" -B "$tmp/package" >/dev/null
+        tar -tzf "$tmp/package/dialtone-$version.tar.gz" >"$tmp/sources.txt"
+        for wanted in CMakeLists.txt src/install/data_files.cpp packaging/CMakeLists.txt; do
+            grep -qx "dialtone-$version/$wanted" "$tmp/sources.txt" ||
+                fail "the source archive has no $wanted"
+        done
+        unwanted="^dialtone-$version/(build[^/]*|\.git)/"
+        if grep -qE "$unwanted" "$tmp/sources.txt"; then
+            fail "the source archive holds a build tree or the git history:" \
+                "$(grep -E "$unwanted" "$tmp/sources.txt" | sed 3q)"
+        fi
         dpkg-deb -x "$deb" "$tmp/extracted"
         mv "$tmp/extracted/usr" "$tmp/moved"
         root="$tmp/moved"
