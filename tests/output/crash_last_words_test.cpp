@@ -24,6 +24,14 @@ void lastWords() {
     (void)unused;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define DIALTONE_SANITIZED_STACK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DIALTONE_SANITIZED_STACK 1
+#endif
+#endif
+#ifndef DIALTONE_SANITIZED_STACK
 // Recurses until the stack runs out; the volatile array keeps each frame.
 int deeper(int n) {
     if (n < 0) return 0;  // never: n only grows, and the stack runs out long before it wraps
@@ -31,6 +39,7 @@ int deeper(int n) {
     frame[0] = char(n);
     return deeper(n + 1) + frame[0];
 }
+#endif
 
 struct Crash {
     const char* name;
@@ -44,13 +53,6 @@ TEST(CrashLastWords, TheHookRunsBeforeTheCrashEndsTheProgram) {
         {"bad address", [] { ::raise(SIGSEGV); }, SIGSEGV},
         {"bus error", [] { ::raise(SIGBUS); }, SIGBUS},
     };
-#if defined(__SANITIZE_ADDRESS__)
-#define DIALTONE_SANITIZED_STACK 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define DIALTONE_SANITIZED_STACK 1
-#endif
-#endif
 #ifndef DIALTONE_SANITIZED_STACK
     // (AddressSanitizer reports a stack run out itself, on its own stack.)
     crashes.push_back({"stack run out", [] { std::exit(deeper(0)); }, SIGSEGV});
