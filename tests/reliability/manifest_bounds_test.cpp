@@ -104,4 +104,24 @@ TEST_F(ManifestBounds, BuildAndPlayRefuseTheDeepShapesWithOneLine) {
     }
 }
 
+// Watched in the terminal, the same manifest is a problem shown in the status line, not a crash:
+// Ctrl+C ends the run with 130 and the cursor shown again after it was last hidden.
+TEST_F(ManifestBounds, TheTerminalWatchShowsTheProblemAndGivesTheTerminalBack) {
+    const fs::path show = dir_ / "show";
+    fs::copy(kFixture, show, fs::copy_options::recursive);
+    std::ofstream(show / "manifest.toml", std::ios::app) << "[" + repeated("a", ".", 50000) + "]\n";
+    const fs::path out = dir_ / "out.txt", err = dir_ / "err.txt";
+    const auto run = testing_support::runCommand(
+        "env -u DISPLAY -u WAYLAND_DISPLAY timeout --preserve-status -k 20 -s INT 2 " + kDialtone +
+        " --terminal --mute --watch --pack " + show.string() + " </dev/null >" + out.string() +
+        " 2>" + err.string());
+    const std::string screen = testing_support::slurp(out), said = testing_support::slurp(err);
+    EXPECT_EQ(run.status, 130) << said;
+    const size_t hidden = screen.rfind("\x1b[?25l"), shown = screen.rfind("\x1b[?25h");
+    ASSERT_NE(hidden, std::string::npos);
+    ASSERT_NE(shown, std::string::npos) << "the cursor was left hidden";
+    EXPECT_GT(shown, hidden) << "the cursor was left hidden";
+    EXPECT_NE((screen + said).find("more than 32 parts"), std::string::npos) << said;
+}
+
 }  // namespace

@@ -133,3 +133,33 @@ TEST_F(PrintedLines, NamesFromOutsideArePrintedEscapedAndCut) {
 }
 
 }  // namespace
+
+namespace {
+
+// The lines a command prints on standard output when it succeeds name its files too.
+TEST_F(PrintedLines, NamesOnStandardOutputAreEscaped) {
+    const fs::path show = dir_ / "show";
+    fs::copy(kFixture, show, fs::copy_options::recursive);
+    const std::string packName = (dir_ / ("x" + kClear + ".pack")).string();
+    struct Run {
+        const char* name;
+        std::string command;
+    };
+    const std::vector<Run> runs = {
+        {"build", kPackTool + " build " + show.string() + " -o '" + packName + "'"},
+        {"check", kPackTool + " check '" + packName + "'"},
+        {"unpack",
+         kPackTool + " unpack '" + packName + "' '" + (dir_ / ("u" + kTitleSet)).string() + "'"},
+        {"exe",
+         kPackTool + " exe '" + packName + "' '" + (dir_ / ("e" + kClear + ".exe")).string() + "'"},
+    };
+    for (const Run& r : runs) {
+        SCOPED_TRACE(r.name);
+        const auto run = testing_support::runCommand(r.command + " 2>/dev/null");
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(firstControl(run.output), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("\\e["), std::string::npos) << run.output;
+    }
+}
+
+}  // namespace

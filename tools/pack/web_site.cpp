@@ -15,6 +15,7 @@
 #include "install/data_files.h"
 #include "output/output_file.h"
 #include "output/stop_signals.h"
+#include "output/terminal_text.h"
 #include "pack/pack_check.h"
 #include "pack/pack_file.h"
 #include "pack/picture_slots.h"
@@ -227,8 +228,9 @@ int commandWeb(const fs::path& packFile, const fs::path& out, const fs::path& pa
                              "</script>\n<script>\n" + script + "</script>");
             checkReplaceable(out);
             writeFileAtomically(out, bytesOf(html));
-            log << "wrote " << out.string() << " (" << html.size() << " bytes: the page, its "
-                << "machine and " << packFile.filename().string() << ")\n";
+            log << "wrote " << output::printableMessage(out.string()) << " (" << html.size()
+                << " bytes: the page, its machine and "
+                << output::printableMessage(packFile.filename().string()) << ")\n";
             return 0;
         }
 
@@ -259,7 +261,8 @@ int commandWeb(const fs::path& packFile, const fs::path& out, const fs::path& pa
             log << "  " << files[i].first << "  " << files[i].second.size() << " bytes\n";
             total += files[i].second.size();
         }
-        log << "wrote " << out.string() << "/ (" << files.size() << " files, " << total
+        log << "wrote " << output::printableMessage(out.string()) << "/ (" << files.size()
+            << " files, " << total
             << " bytes): upload the folder as it is; the page is its index.html\n";
         return 0;
     });
