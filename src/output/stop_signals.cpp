@@ -34,10 +34,12 @@ void installCrashHandlers() {
     static bool installed = false;
     if (installed) return;
     installed = true;
+    // The handler's own stack lives as long as the process, as the handler does.
+    alignas(16) static char handlerStack[64 * 1024];
     stack_t stack{};
-    stack.ss_size = 64 * 1024;
-    stack.ss_sp = std::malloc(stack.ss_size);
-    if (stack.ss_sp && ::sigaltstack(&stack, nullptr) != 0) std::free(stack.ss_sp);
+    stack.ss_size = sizeof handlerStack;
+    stack.ss_sp = handlerStack;
+    ::sigaltstack(&stack, nullptr);
     struct sigaction action {};
     action.sa_handler = onCrash;
     sigemptyset(&action.sa_mask);

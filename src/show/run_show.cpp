@@ -96,9 +96,12 @@ void showPass() {
 void startupPause() {
     // A reading equal to the last one decides nothing new, so each loop asks again only once the
     // time has moved on: the same DOS calls as polling it call by call.
+    // DOS's clock moves in steps of about 5.5 hundredths and can read exactly 50: the second loop
+    // waits on through that reading too, for the hundredths to wrap at the next whole second,
+    // so that the third ends a whole second after it and the pause lasts one to two seconds.
     pc::DosTime t = pc::dosGetTime();
     while (t.hundredths < 50) t = pc::dosPollTimeUntilChanged(t);
-    while (t.hundredths > 50) t = pc::dosPollTimeUntilChanged(t);
+    while (t.hundredths >= 50) t = pc::dosPollTimeUntilChanged(t);
     const uint8_t seconds = t.seconds;
     do {
         t = pc::dosPollTimeUntilChanged(t);

@@ -126,8 +126,10 @@ TEST_F(DurableFiles, StraceShowsSyncThenRenameThenFolderSync) {
         SCOPED_TRACE(r.name);
         const fs::path log = dir_ / "strace.log";
         const auto run = testing_support::runCommand(
-            "strace -f -y -e trace=fsync,fdatasync,rename,renameat,renameat2 -o " + log.string() +
-            " " + r.command + " >/dev/null 2>&1");
+            // (LeakSanitizer cannot run under a tracer: a sanitized program would abort at exit.)
+            "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" strace -f -y "
+            "-e trace=fsync,fdatasync,rename,renameat,renameat2 -o " +
+            log.string() + " " + r.command + " >/dev/null 2>&1");
         ASSERT_EQ(run.status, 0);
         const std::string calls = testing_support::slurp(log);
         // The temporary's name: ".out.tmp-XXXXXX.pack" beside the target.

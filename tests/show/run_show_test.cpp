@@ -30,15 +30,19 @@ struct ShowRun {
     frontends::ShowRunResult out;
 };
 
-std::unique_ptr<ShowRun> runShow(const char* clock, std::vector<double> keys = {}) {
+std::unique_ptr<ShowRun> runShowAtTicks(uint32_t startTicks, std::vector<double> keys = {}) {
     auto run = std::make_unique<ShowRun>();
     frontends::RunOptions options;
-    options.startTicks = vpc::ticksForTimeOfDay(*vpc::parseTimeOfDay(clock));
+    options.startTicks = startTicks;
     options.trace = &run->trace;
     options.timeLimit = vpc::fromSeconds(600);
     for (double k : keys) options.keys.push_back(vpc::fromSeconds(k));
     run->out = frontends::runShowOnce(showPack(), options);
     return run;
+}
+
+std::unique_ptr<ShowRun> runShow(const char* clock, std::vector<double> keys = {}) {
+    return runShowAtTicks(vpc::ticksForTimeOfDay(*vpc::parseTimeOfDay(clock)), keys);
 }
 
 // Index of the first event named `ev` (with `field` = `value` when given) at or after `from`.
@@ -133,6 +137,24 @@ TEST(RunShow, TheStartupPauseLastsOneToTwoSecondsAtEveryClockPhase) {
         const size_t mode13 = find(ev, "video_mode", 0, "mode", 0x13);
         ASSERT_LT(mode13, ev.size());
         EXPECT_EQ(ticksBetween(ev, 0, mode13), c.ticks);
+        EXPECT_GE(ev[mode13].t, vpc::fromSeconds(1.0) - kTickPeriod);
+        EXPECT_LE(ev[mode13].t, vpc::fromSeconds(2.0) + kTickPeriod);
+    }
+}
+
+// DOS's clock moves in steps of about 5.5 hundredths and can read exactly .50: a pause that
+// starts on that reading, or whose wait for the half second ends on it, still lasts one to two
+// seconds.
+TEST(RunShow, TheStartupPauseLastsOneToTwoSecondsWhenTheClockReadsExactlyHalfASecond) {
+    uint32_t half = vpc::ticksForTimeOfDay(*vpc::parseTimeOfDay("12:00:00"));
+    while (vpc::timeOfDayFromTicks(half).hundredths != 50) ++half;
+    ASSERT_LT(vpc::timeOfDayFromTicks(half - 1).hundredths, 50);
+    for (uint32_t start : {half, half - 1, half - 3}) {
+        SCOPED_TRACE(int(half - start));
+        const auto run = runShowAtTicks(start);
+        const auto& ev = run->trace.events();
+        const size_t mode13 = find(ev, "video_mode", 0, "mode", 0x13);
+        ASSERT_LT(mode13, ev.size());
         EXPECT_GE(ev[mode13].t, vpc::fromSeconds(1.0) - kTickPeriod);
         EXPECT_LE(ev[mode13].t, vpc::fromSeconds(2.0) + kTickPeriod);
     }
