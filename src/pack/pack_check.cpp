@@ -7,6 +7,7 @@
 
 #include "formats/utf8.h"
 #include "pack/bank_check.h"
+#include "pack/memory_check.h"
 #include "pack/pack_file.h"
 #include "pack/picture_slots.h"
 #include "pack/rle_image.h"
@@ -60,9 +61,11 @@ std::optional<PackProblem> checkPicture(const ShowPack& pack, const PictureSlot&
 
 }  // namespace
 
-std::optional<PackProblem> checkPack(const ShowPack& pack, std::vector<PackProblem>* warnings) {
-    // The title and the credits are text: a window's caption, lines of the manifest an unpack
-    // writes, fields of its ANSI screen's SAUCE record.
+namespace {
+
+// The title and the credits are text: a window's caption, lines of the manifest an unpack
+// writes, fields of its ANSI screen's SAUCE record.
+std::optional<PackProblem> checkCredits(const ShowPack& pack) {
     for (auto [name, field] :
          {std::pair{"the title", &pack.title}, std::pair{"the author", &pack.author},
           std::pair{"the group", &pack.group}}) {
@@ -73,6 +76,11 @@ std::optional<PackProblem> checkPack(const ShowPack& pack, std::vector<PackProbl
                 text("byte 0x%02lx is not part of valid UTF-8 text", uint8_t((*field)[badByte]))};
         }
     }
+    return std::nullopt;
+}
+
+// Each block within its 64 KiB, and all of them with the program within the memory there is.
+std::optional<PackProblem> checkBlockSizes(const ShowPack& pack) {
     for (int b = 0; b < kBlockCount; ++b) {
         if (pack.blocks[b].size() > kMaxBlockBytes) {
             return PackProblem{blockName(b), 0,
@@ -81,7 +89,10 @@ std::optional<PackProblem> checkPack(const ShowPack& pack, std::vector<PackProbl
                                     static_cast<long>(pack.blocks[b].size()))};
         }
     }
-    const StoredData& s = pack.stored;
+    return checkMemory(pack);
+}
+
+std::optional<PackProblem> checkPalette(const StoredData& s) {
     for (int i = 0; i < kPaletteBytes; ++i) {
         if (s.masterPalette[i] > 63) {
             return PackProblem{text("masterPalette entry %ld", i / 3), static_cast<uint32_t>(i),
@@ -89,8 +100,12 @@ std::optional<PackProblem> checkPack(const ShowPack& pack, std::vector<PackProbl
                                     s.masterPalette[i])};
         }
     }
+    return std::nullopt;
+}
+
+std::optional<PackProblem> checkAnimBlocks(const ShowLayout& layout) {
     for (int i = 0; i < kAnimFrames; ++i) {
-        const AnimFrame& f = s.layout.anim[i];
+        const AnimFrame& f = layout.anim[i];
         if (f.block != blockFramesA && f.block != blockFramesB && f.block != blockFramesC) {
             return PackProblem{text("anim frame %ld", i), 0,
                                text("block id %ld; a frame lies in blockFramesA, B or C "
@@ -101,28 +116,33 @@ std::optional<PackProblem> checkPack(const ShowPack& pack, std::vector<PackProbl
             return PackProblem{text("anim frame %ld", i), 0, "the reserved byte must be 0"};
         }
     }
-    // Positions far off the screen show nothing, and sums of a position and a picture size in
-    // the show's 16-bit arithmetic stay clear of wrapping.
+    return std::nullopt;
+}
+
+// Positions far off the screen show nothing, and sums of a position and a picture size in the
+// show's 16-bit arithmetic stay clear of wrapping.
+std::optional<PackProblem> checkPositions(const ShowLayout& layout) {
     constexpr int kMaxOffScreen = 1024;
     auto outside = [](int v) { return v < -kMaxOffScreen || v > kMaxOffScreen; };
     for (int i = 0; i < kSpritePathSteps; ++i) {
-        const PathPoint& p = s.layout.spritePath[i];
+        const PathPoint& p = layout.spritePath[i];
         if (outside(p.x) || outside(p.y)) {
             return PackProblem{text("spritePath step %ld", i + 1), 0,
                                text("(%ld, %ld) lies outside -1024 to 1024", p.x, p.y)};
         }
     }
     for (int i = 0; i < kWalkerPoses; ++i) {
-        if (outside(s.layout.walker[i].row)) {
+        if (outside(layout.walker[i].row)) {
             return PackProblem{text("walker pose %ld", i), 0,
-                               text("row %ld lies outside -1024 to 1024", s.layout.walker[i].row)};
+                               text("row %ld lies outside -1024 to 1024", layout.walker[i].row)};
         }
     }
-    for (const PictureSlot& slot : pictureSlots(s.layout)) {
-        if (auto p = checkPicture(pack, slot)) return p;
-    }
+    return std::nullopt;
+}
+
+std::optional<PackProblem> checkSound(const ShowPack& pack, std::vector<PackProblem>* warnings) {
     for (int i = 0; i < kVoiceClips; ++i) {
-        if (auto p = checkClip(pack.blocks[blockVoices], s.layout.clips[i],
+        if (auto p = checkClip(pack.blocks[blockVoices], pack.stored.layout.clips[i],
                                text("blockVoices voiceClip%ld", i + 1))) {
             return p;
         }
@@ -135,8 +155,21 @@ std::optional<PackProblem> checkPack(const ShowPack& pack, std::vector<PackProbl
                                " so that a standard.bnk read over it stays inside it"};
     }
     if (auto p = checkBank(bank)) return p;
-    if (auto p = checkSong(pack.blocks[blockSong], bank, warnings)) return p;
-    return std::nullopt;
+    return checkSong(pack.blocks[blockSong], bank, warnings);
+}
+
+}  // namespace
+
+std::optional<PackProblem> checkPack(const ShowPack& pack, std::vector<PackProblem>* warnings) {
+    if (auto p = checkCredits(pack)) return p;
+    if (auto p = checkBlockSizes(pack)) return p;
+    if (auto p = checkPalette(pack.stored)) return p;
+    if (auto p = checkAnimBlocks(pack.stored.layout)) return p;
+    if (auto p = checkPositions(pack.stored.layout)) return p;
+    for (const PictureSlot& slot : pictureSlots(pack.stored.layout)) {
+        if (auto p = checkPicture(pack, slot)) return p;
+    }
+    return checkSound(pack, warnings);
 }
 
 }  // namespace pack

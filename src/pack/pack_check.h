@@ -1,7 +1,8 @@
 // The checks every pack passes before the machine is switched on, so that nothing malformed
 // reaches the show program, which trusts its data: every picture the tables name decodes inside
 // its block, every clip is a well-formed voice file inside blockVoices, the bank and the song
-// hold the layouts the show's readers walk, and every instrument the song names is in the bank.
+// hold the layouts the show's readers walk, every instrument the song names is in the bank, and
+// all the blocks together with the program fit in the memory below 640 KiB.
 #pragma once
 
 #include <cstdint>

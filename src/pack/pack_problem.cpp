@@ -5,6 +5,7 @@
 namespace pack {
 
 std::string PackProblem::message() const {
+    if (!atOffset) return item + ": " + rule;
     char where[32];
     std::snprintf(where, sizeof where, " at offset 0x%04X: ", offset);
     return item + where + rule;

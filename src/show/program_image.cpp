@@ -4,6 +4,7 @@
 #include <new>
 
 #include "drivers/ctvoice/ctvoice.h"
+#include "pc/program_memory.h"
 #include "program/data_segment.h"
 #include "show/run_show.h"
 
@@ -11,10 +12,13 @@ namespace show {
 namespace {
 
 // The code in front of the data segment: the speech driver, then the program.
-constexpr uint32_t kCodeBytes = 0x6000;
-constexpr uint32_t kStackBytes = 1024;
+constexpr uint32_t kCodeBytes = pc::kShowCodeBytes;
+constexpr uint32_t kStackBytes = pc::kShowStackBytes;
 // The header's minimum allocation beyond the image: 4,085 paragraphs, which hold FrameBuffer.
-constexpr uint32_t kExtraBytes = 4085 * 16;
+constexpr uint32_t kExtraBytes = pc::kShowExtraBytes;
+// The pack check counts the memory the program needs from these figures.
+static_assert(sizeof(DataSegment) == pc::kShowDataBytes,
+              "the data segment changed size: set pc::kShowDataBytes (pc/program_memory.h)");
 
 void constructDataSegment(void* data, const pc::ProgramLoad& load) {
     DataSegment* d = new (data) DataSegment{};

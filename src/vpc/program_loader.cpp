@@ -5,6 +5,8 @@
 namespace vpc {
 namespace {
 
+static_assert(kConventionalTop == pc::kConventionalBytes, "the pack check counts to this top");
+
 uint16_t paragraphs(uint32_t bytes) {
     return uint16_t((bytes + 15) / 16);
 }

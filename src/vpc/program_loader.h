@@ -7,6 +7,7 @@
 #include <string>
 
 #include "pc/program.h"
+#include "pc/program_memory.h"
 #include "vpc/memory.h"
 
 namespace vpc {
@@ -17,7 +18,7 @@ struct LoadedProgram {
     uint32_t imageEnd = 0;  // linear address of the first byte after the load image
 };
 
-constexpr uint16_t kPspSegment = 0x0900;  // the first free paragraph a lean DOS leaves
+constexpr uint16_t kPspSegment = pc::kShowPspSegment;  // the first free paragraph a lean DOS leaves
 
 // Loads `image` into `memory` and describes it in `out`. Returns why the load is refused (the
 // image does not fit real mode or the memory below 640 KiB), or an empty text when it is done.

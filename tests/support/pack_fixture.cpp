@@ -1,6 +1,10 @@
 #include "support/pack_fixture.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "assets/default_pack.h"
+#include "pack/memory_check.h"
 
 #include "support/byte_writer.h"
 
@@ -187,6 +191,17 @@ pack::ShowPack validPack() {
     for (int i = 0; i < kSpritePathSteps; ++i) {
         l.spritePath[i] =
             PathPoint{static_cast<int16_t>(10 - 2 * i), static_cast<int16_t>(-100 + 5 * i)};
+    }
+    return p;
+}
+
+pack::ShowPack grownDefaultPack(uint64_t blockBytes) {
+    pack::ShowPack p = assets::defaultPack();
+    for (int b = blockBackdrop; b < kBlockCount; ++b) {
+        const uint64_t now = pack::memoryNeed(p).blockBytes;
+        if (now >= blockBytes) break;
+        const uint64_t room = kMaxBlockBytes - p.blocks[b].size();
+        p.blocks[b].resize(p.blocks[b].size() + std::min(room, blockBytes - now), 0);
     }
     return p;
 }

@@ -21,5 +21,9 @@ std::vector<uint8_t> oneInstrumentBank(const std::string& name = "PIANO1");
 std::vector<uint8_t> shortSong(const std::string& name = "PIANO1");
 // A pack that passes every check, its tables pointing into its own blocks.
 pack::ShowPack validPack();
+// The default pack with its picture blocks grown (bytes after the last picture, which no table
+// points at) until the blocks take `blockBytes` in all, each rounded up to a paragraph: every
+// block within its limit, and, past the memory there is, the whole too large.
+pack::ShowPack grownDefaultPack(uint64_t blockBytes);
 
 }  // namespace testpack

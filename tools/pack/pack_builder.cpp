@@ -72,6 +72,7 @@ void checkAssembled(const Manifest& m, const ShowSources& s, const pack::ShowPac
             throw ImportError(s.song.name(),
                               p->message() + " (with the bank " + s.bank.name() + ")");
         }
+        if (!p->atOffset) throw ImportError(m.file.string(), p->rule);  // the memory
         throw ImportError(m.file.string(), "the pack fails its check: " + p->message());
     }
     for (const pack::PackProblem& w : scoreLinesFor(s, pack.blocks[blockBank], found, warnings)) {
