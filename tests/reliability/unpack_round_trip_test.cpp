@@ -73,4 +73,54 @@ TEST_F(UnpackRoundTrip, EveryTextTheCheckTakesBuildsTheSamePackAgain) {
     }
 }
 
+// Packs made by hand rather than built, their title's bytes replaced (as long as the one they
+// have): every one the check takes unpacks into a folder that builds it again.
+TEST_F(UnpackRoundTrip, EveryTitleByteTheCheckTakesSurvivesTheRoundTrip) {
+    const fs::path built = dir_ / "tiny.pack";
+    ASSERT_EQ(testing_support::runCommand(kPackTool + " build " + kFixture.string() + " -o " +
+                                          built.string() + " >/dev/null 2>&1")
+                  .status,
+              0);
+    const std::string original = slurp(built);
+    const size_t at = original.find("Tiny Show");
+    ASSERT_NE(at, std::string::npos);
+    const std::vector<std::string> titles = {
+        std::string("Tiny\0Show", 9),
+        "Tiny\x7fShow",
+        "Tiny\nShow",
+        "Tiny\x1bShow",
+        "Tiny\rShow",
+        "Tiny\tShow",
+        "Tin\xc2\x85Show",
+        "Tiny\"Show",
+        "Tiny\\Show",
+    };
+    size_t accepted = 0;
+    for (const std::string& title : titles) {
+        SCOPED_TRACE(::testing::PrintToString(title));
+        ASSERT_EQ(title.size(), 9u);
+        std::string bytes = original;
+        bytes.replace(at, 9, title);
+        const fs::path first = dir_ / "first.pack", second = dir_ / "second.pack";
+        const fs::path unpacked = dir_ / "unpacked";
+        fs::remove_all(unpacked);
+        fs::remove(second);
+        std::ofstream(first, std::ios::binary | std::ios::trunc) << bytes;
+        if (testing_support::runCommand(kPackTool + " check " + first.string() + " >/dev/null 2>&1")
+                .status != 0) {
+            continue;  // refused by the check: not a pack anyone can have
+        }
+        ++accepted;
+        const auto out = testing_support::runCommand(kPackTool + " unpack " + first.string() + " " +
+                                                     unpacked.string() + " 2>&1");
+        ASSERT_EQ(out.status, 0) << out.output;
+        const auto again = testing_support::runCommand(kPackTool + " build " + unpacked.string() +
+                                                       " -o " + second.string() + " 2>&1");
+        EXPECT_EQ(again.status, 0) << again.output;
+        EXPECT_EQ(slurp(second), bytes) << "the unpacked folder builds another pack";
+    }
+    // A line break and DEL at least are text the check takes.
+    EXPECT_GE(accepted, 2u);
+}
+
 }  // namespace
