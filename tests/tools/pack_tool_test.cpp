@@ -222,6 +222,23 @@ TEST(PackTool, UserErrorsNameTheFileAndTheProblem) {
              std::ofstream(src / "manifest.toml", std::ios::app) << "\n[extra]\nx = 1\n";
          },
          {"manifest.toml", "extra: unknown key"}},
+        {"misspelt key: did you mean",
+         [](const fs::path& src) {
+             auto text = readBytes(src / "manifest.toml", 1u << 30, "a test file");
+             std::string s(text.begin(), text.end());
+             const auto at = s.find("song = ");
+             ASSERT_NE(at, std::string::npos);
+             s.replace(at, 4, "sogn");
+             writeFile(src / "manifest.toml", std::vector<uint8_t>(s.begin(), s.end()));
+         },
+         {"manifest.toml", "music.sogn: unknown key; did you mean \"song\"?"}},
+        {"misspelt top-level key",
+         [](const fs::path& src) {
+             auto text = readBytes(src / "manifest.toml", 1u << 30, "a test file");
+             std::string s = "Title = \"x\"\n" + std::string(text.begin(), text.end());
+             writeFile(src / "manifest.toml", std::vector<uint8_t>(s.begin(), s.end()));
+         },
+         {"manifest.toml", "Title: unknown key; did you mean \"title\"?"}},
         {"manifest list too short",
          [](const fs::path& src) {
              auto text = readBytes(src / "manifest.toml", 1u << 30, "a test file");

@@ -1,5 +1,8 @@
 #include "folder_build.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "output/terminal_text.h"
 
 namespace packtool {
@@ -48,13 +51,52 @@ std::vector<std::filesystem::path> manifestFiles(const Manifest& m) {
     return files;
 }
 
-void printWarnings(const std::vector<std::string>& warnings, std::ostream& err) {
-    constexpr size_t kShown = 20;
-    for (size_t i = 0; i < warnings.size() && i < kShown; ++i) {
-        err << "warning: " << output::printableMessage(warnings[i]) << "\n";
+namespace {
+
+// The kinds of warning, in the order they are printed: what the song asks of the bank first,
+// since a song whose instruments are missing plays almost silent.
+struct WarningKind {
+    const char* name;
+    const char* marks[3];  // a warning of this kind holds one of these
+    bool allShown;         // every one printed, however many
+};
+constexpr WarningKind kWarningKinds[] = {
+    {"the song and the bank", {"instrument", "blockSong", "the bank"}, true},
+    {"the clips and the exit screen", {"voiceClip", "exit screen", nullptr}, true},
+    {"picture colours", {"mapped to the nearest entry", "text colours", nullptr}, false},
+    {"transparent pixels", {"transparent", nullptr, nullptr}, false},
+};
+constexpr size_t kOtherKind = std::size(kWarningKinds);
+
+size_t kindOf(const std::string& warning) {
+    for (size_t k = 0; k < kOtherKind; ++k) {
+        for (const char* mark : kWarningKinds[k].marks) {
+            if (mark && warning.find(mark) != std::string::npos) return k;
+        }
     }
-    if (warnings.size() > kShown) {
-        err << "warning: ... and " << warnings.size() - kShown << " more warnings like these\n";
+    return kOtherKind;
+}
+
+}  // namespace
+
+// A lone warning is its one line; more are headed by their kind and count.
+void printWarnings(const std::vector<std::string>& warnings, std::ostream& err) {
+    constexpr size_t kShownOfAKind = 5;
+    std::vector<std::vector<const std::string*>> groups(kOtherKind + 1);
+    for (const std::string& w : warnings) groups[kindOf(w)].push_back(&w);
+    for (size_t k = 0; k <= kOtherKind; ++k) {
+        const auto& group = groups[k];
+        if (group.empty()) continue;
+        const bool all = k < kOtherKind && kWarningKinds[k].allShown;
+        const char* name = k < kOtherKind ? kWarningKinds[k].name : "other things";
+        if (warnings.size() > 1) err << "warnings about " << name << ": " << group.size() << "\n";
+        const size_t shown = all ? group.size() : std::min(group.size(), kShownOfAKind);
+        for (size_t i = 0; i < shown; ++i) {
+            err << "warning: " << output::printableMessage(*group[i]) << "\n";
+        }
+        if (shown < group.size()) {
+            err << "warning: ... and " << group.size() - shown << " more about " << name << "\n";
+        }
     }
 }
 

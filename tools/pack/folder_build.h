@@ -27,8 +27,10 @@ pack::ShowPack buildFolder(const std::filesystem::path& dirOrManifest,
 // Every file the manifest names, resolved against its folder, the manifest itself first.
 std::vector<std::filesystem::path> manifestFiles(const Manifest& manifest);
 
-// The warnings as the tool prints them, one "warning: " line each: the first 20, then how many
-// more (a wrong palette can make every picture warn).
+// The warnings as the tool prints them, grouped by kind, each group headed by its count (a lone
+// warning is just its line): every
+// warning about the song and the bank, the clips and the screen; the first 5 of each other kind
+// (a wrong palette can make every picture warn), then how many more.
 void printWarnings(const std::vector<std::string>& warnings, std::ostream& err);
 
 }  // namespace packtool

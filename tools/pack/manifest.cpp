@@ -1,8 +1,11 @@
 #include "manifest.h"
 
 #include <toml++/toml.h>
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <set>
+#include <vector>
 
 #include "import_error.h"
 #include "importers/read_bytes.h"
@@ -15,6 +18,36 @@ namespace {
 
 using assets::kAnimFrames;
 
+// The edits (insertions, deletions, changes, case aside) that make `a` of `b`.
+size_t editDistance(const std::string& a, const std::string& b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
+                              std::tolower(static_cast<unsigned char>(b[j - 1]));
+            const size_t next = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+            diagonal = row[j];
+            row[j] = next;
+        }
+    }
+    return row[b.size()];
+}
+
+// The allowed key within two edits of `key` (and not all of it changed), the nearest; none when
+// there is no such key.
+const char* nearestKey(const std::string& key, std::initializer_list<const char*> allowed) {
+    const char* best = nullptr;
+    size_t bestDistance = 3;
+    for (const char* a : allowed) {
+        const size_t d = editDistance(key, a);
+        if (d < bestDistance && d < key.size()) best = a, bestDistance = d;
+    }
+    return best;
+}
+
 class Parser {
   public:
     explicit Parser(const std::filesystem::path& file) : file_(file.string()) {}
@@ -23,15 +56,18 @@ class Parser {
         throw ImportError(file_, where + ": " + problem);
     }
 
-    // Refuses keys other than `allowed`, so that a misspelt key is not silently ignored.
+    // Refuses keys other than `allowed`, so that a misspelt key is not silently ignored, and
+    // names the allowed key it is likely a misspelling of.
     void onlyKeys(const toml::table& t, const std::string& where,
                   std::initializer_list<const char*> allowed) const {
         for (const auto& [key, node] : t) {
             bool ok = false;
             for (const char* a : allowed) ok = ok || key.str() == a;
-            if (!ok)
-                fail(where.empty() ? std::string(key.str()) : where + "." + std::string(key.str()),
-                     "unknown key");
+            if (ok) continue;
+            const std::string name(key.str());
+            const char* near = nearestKey(name, allowed);
+            fail(where.empty() ? name : where + "." + name,
+                 near ? "unknown key; did you mean \"" + std::string(near) + "\"?" : "unknown key");
         }
     }
 
