@@ -11,6 +11,7 @@
 #include "importers/read_bytes.h"
 #include "input_limits.h"
 #include "manifest_bounds.h"
+#include "pack/voc.h"
 #include "png_io.h"
 
 namespace packtool {
@@ -228,8 +229,12 @@ ClipSource parseClip(const Parser& p, const toml::table& clips, const std::strin
         clip.file = p.string(t.get("file"), where + ".file");
     }
     if (t.get("rate_hz")) {
-        clip.rate_hz =
-            static_cast<uint32_t>(p.integer(t.get("rate_hz"), where + ".rate_hz", 3922, 1000000));
+        const int64_t rate = p.integer(t.get("rate_hz"), where + ".rate_hz", 0, 1 << 30);
+        if (rate < pack::kMinVoiceRate_hz || rate > pack::kMaxVoiceRate_hz) {
+            p.fail(where + ".rate_hz", std::to_string(rate) + " Hz is outside the " +
+                                           pack::voiceRateRange() + " the card plays");
+        }
+        clip.rate_hz = static_cast<uint32_t>(rate);
     } else if (clip.speech || clip.file.extension() != ".voc") {
         p.fail(where + ".rate_hz", "missing (the sample rate to store the clip at)");
     }
