@@ -163,9 +163,10 @@ struct Part {
     uint8_t rhythmKeys;  // the 0xBD key bits kept
 };
 constexpr Part kParts[] = {
-    {"melodic", true, 0x00}, {"drums", false, 0x1F},   {"bass-drum", false, 0x10},
-    {"snare", false, 0x08},  {"tom-tom", false, 0x04}, {"cymbal", false, 0x02},
-    {"hi-hat", false, 0x01},
+    {"melodic", true, 0x00}, {"drums", false, 0x1F},    {"bass-drum", false, 0x10},
+    {"snare", false, 0x08},  {"tom-tom", false, 0x04},  {"cymbal", false, 0x02},
+    {"hi-hat", false, 0x01}, {"hh+snare", false, 0x09}, {"hh+cymbal", false, 0x03},
+    {"bd+hh", false, 0x11},  {"bd+snare", false, 0x18}, {"no-hi-hat", false, 0x1E},
 };
 
 WriteList isolate(const WriteList& all, const Part& part) {

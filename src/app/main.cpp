@@ -331,7 +331,8 @@ int runShow(app::CommandLine& line, char** argv) {
     const frontends::FrontEndKind* kind = nullptr;
     if (Refusal r = chooseFrontEnd(line, kind)) return *r;
     // Every output is checked before any is made, so that a refused run leaves every file as
-    // it was.
+    // it was; none may replace the bank file the program will read.
+    app::noteBankFileInput(line.dir);
     if (auto problem = app::checkOutputs({{"--trace", line.traceFile},
                                           {"--wav", line.wavFile},
                                           {"--render", line.renderFile},

@@ -1,14 +1,28 @@
 #include "app/output_check.h"
 
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 
 #include "frontends/png_frame_sink.h"
+#include "output/input_registry.h"
 #include "output/output_file.h"
 #include "output/output_folder.h"
 
 namespace app {
+
+void noteBankFileInput(const std::string& dosDirectory) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (fs::directory_iterator it(dosDirectory, ec), end; !ec && it != end; it.increment(ec)) {
+        if (::strcasecmp(it->path().filename().c_str(), "standard.bnk") != 0) continue;
+        struct stat st {};
+        if (::stat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            output::noteInput(it->path(), st.st_dev, st.st_ino);
+        }
+    }
+}
 
 std::optional<std::string> checkOutputs(const std::vector<OutputRequest>& requests) {
     namespace fs = std::filesystem;

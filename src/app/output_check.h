@@ -14,6 +14,10 @@ struct OutputRequest {
     bool folder = false;
 };
 
+// Notes the bank file the program will read from the DOS folder `dosDirectory` (standard.bnk,
+// in any case, as DOS finds it) as an input of the run, so that no output replaces it.
+void noteBankFileInput(const std::string& dosDirectory);
+
 // The message ("--wav: PATH: reason") when one of them cannot be written.
 std::optional<std::string> checkOutputs(const std::vector<OutputRequest>& requests);
 

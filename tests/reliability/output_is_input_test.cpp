@@ -47,6 +47,10 @@ TEST_F(OutputIsInput, EveryWriterRefusesToReplaceOneOfItsInputs) {
          "show/palette.gpl"},
         {"trace over the pack played", play + " --pack show.pack --trace show.pack", "show.pack"},
         {"wav over the pack played", play + " --pack show.pack --wav hard.pack", "show.pack"},
+        {"wav over the bank file the program reads", play + " --dir dos --wav dos/STANDARD.BNK",
+         "dos/STANDARD.BNK"},
+        {"trace over the bank file by a link", play + " --dir dos --trace bank-link",
+         "dos/STANDARD.BNK"},
         {"trace over a file of the folder played", play + " --pack show --trace show/exit.ans",
          "show/exit.ans"},
     };
@@ -56,6 +60,9 @@ TEST_F(OutputIsInput, EveryWriterRefusesToReplaceOneOfItsInputs) {
                   .status,
               0);
     fs::create_hard_link(dir_ / "show.pack", dir_ / "hard.pack");
+    fs::create_directories(dir_ / "dos");
+    std::ofstream(dir_ / "dos" / "STANDARD.BNK") << "not a bank, but the file the program reads";
+    fs::create_symlink("dos/STANDARD.BNK", dir_ / "bank-link");
     fs::create_symlink("show.pack", dir_ / "soft.pack");
     fs::create_symlink("show/palette.gpl", dir_ / "palette-link");
     for (const Row& r : rows) {

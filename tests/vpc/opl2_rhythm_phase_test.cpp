@@ -47,7 +47,7 @@ std::vector<int16_t> playDrum(const RingCase& c, uint8_t keyBit, size_t n) {
     hat.multiplier = c.hhMultiple / 2;
     OperatorFields cymbal;
     cymbal.multiplier = c.cyMultiple / 2;
-    // Only the drum keyed sounds; the others are silent (0 or -1 each, doubled).
+    // Only the drum keyed sounds; the others are silent and add nothing.
     writeOperator(chip, kHiHatOffset, hat);
     writeOperator(chip, kCymbalOffset, cymbal);
     settle(chip);
@@ -69,8 +69,8 @@ const RingCase kRingCases[] = {
 class Opl2HiHatRing : public ::testing::TestWithParam<RingCase> {};
 
 // The hi-hat is in the negative half of its wave exactly when the ring is set, taking the
-// cymbal's bits as they were on the sample before.
-TEST_P(Opl2HiHatRing, SignFollowsTheRingWithThePreviousCymbalPhase) {
+// cymbal's bits of the same sample.
+TEST_P(Opl2HiHatRing, SignFollowsTheRingWithTheCymbalPhaseOfTheSameSample) {
     const RingCase c = GetParam();
     const size_t n = 8192;
     const auto out = playDrum(c, 0x01, n);
@@ -79,17 +79,17 @@ TEST_P(Opl2HiHatRing, SignFollowsTheRingWithThePreviousCymbalPhase) {
         const uint32_t hh = phaseIndex(c.hhFnum, c.hhBlock, c.hhMultiple, long(i));
         const uint32_t cyBefore = phaseIndex(c.cyFnum, c.cyBlock, c.cyMultiple, long(i) - 2);
         const uint32_t cyNow = phaseIndex(c.cyFnum, c.cyBlock, c.cyMultiple, long(i) - 1);
-        const uint32_t expected = ring(hh, cyBefore);
+        const uint32_t expected = ring(hh, cyNow);
         // Doubled, the hi-hat's smallest level (sine index 0x34 at 0 dB) is over 2,000; the
-        // silent drums add no more than -6.
+        // silent drums add nothing.
         ASSERT_GT(std::abs(out[i]), 100) << "sample " << i;
         if (uint32_t(out[i] < 0) != expected) ++wrong;
-        if (ring(hh, cyNow) != expected) ++lagMatters;
-        if (ringWithoutCymbalBit5(hh, cyBefore) != expected) ++bit5Matters;
+        if (ring(hh, cyBefore) != expected) ++lagMatters;
+        if (ringWithoutCymbalBit5(hh, cyNow) != expected) ++bit5Matters;
     }
     EXPECT_EQ(wrong, 0);
     if (c.cyFnum != 0) {
-        EXPECT_GT(lagMatters, 0) << "the case tells the previous sample from the current one";
+        EXPECT_GT(lagMatters, 0) << "the case tells the current sample from the previous one";
         EXPECT_GT(bit5Matters, 0) << "the case tells the cymbal's bit 5 from none";
     }
 }

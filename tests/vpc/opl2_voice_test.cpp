@@ -276,16 +276,18 @@ TEST(Opl2Rhythm, BassDrumAndTomTomAreTheirOperatorsDoubled) {
         const auto drum = render(drums, 4096);
         ASSERT_GT(rms(reference), 500.0);
         for (size_t i = 0; i < drum.size(); ++i) {
-            // The bass drum's fellow drums are at phase 0 and give 0. The tom-tom's differ by
-            // the silent hi-hat, snare drum and cymbal (0 or -2 each, doubled) and the
-            // reference's silent carrier (0 or -1).
+            // The tom-tom's differ by the reference's silent carrier (0 or -1), doubled. (The
+            // bass drum's modulator takes its key a sample after the carrier, so the bass drum
+            // is the melodic voice doubled in level, not sample for sample: the chip's own
+            // samples of it are in the chip's figures.)
             const int difference = drum[i] - 2 * reference[i];
-            if (t.channel == 6) {
-                ASSERT_EQ(difference, 0) << "bass drum sample " << i;
-            } else {
-                ASSERT_TRUE(difference % 2 == 0 && difference >= -6 && difference <= 2)
+            if (t.channel != 6) {
+                ASSERT_TRUE(difference == 0 || difference == 2)
                     << "tom-tom sample " << i << ": " << difference;
             }
+        }
+        if (t.channel == 6) {
+            EXPECT_NEAR(decibels(rms(drum), 2 * rms(reference)), 0.0, 0.05);
         }
     }
 }

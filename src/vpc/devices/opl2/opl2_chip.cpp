@@ -103,13 +103,14 @@ void Opl2Chip::takeRhythmKey(int op) {
 }
 
 bool Opl2Chip::takesRhythmKeyLate(int op) {
-    return op == kSnareDrum || op == kCymbal;
+    return op == kSnareDrum || op == kCymbal || op == kBassDrumModulator;
 }
 
 void Opl2Chip::takeLateChannels() {
     for (int op = 0; op < kOperatorCount; ++op) {
         if (takesChannelLate(op) && (lateChannels_ >> channelOfOperator(op)) & 1) takeChannel(op);
-        if (lateRhythmKeys_ && takesRhythmKeyLate(op)) takeRhythmKey(op);
+        if (lateRhythmKeys_ && (takesRhythmKeyLate(op) || op == kBassDrumCarrier))
+            takeRhythmKey(op);
     }
     lateChannels_ = 0;
     lateRhythmKeys_ = false;
@@ -161,6 +162,7 @@ void Opl2Chip::writeRegister(uint8_t reg, uint8_t value) {
         }
         return;
     }
+    const bool wasRhythm = rhythmMode();
     regs_[reg] = value;
     if (reg == 0x01 || reg == 0x08) {
         for (int op = 0; op < kOperatorCount; ++op) refreshOperator(op);
@@ -168,15 +170,19 @@ void Opl2Chip::writeRegister(uint8_t reg, uint8_t value) {
         // Vibrato depth changes every vibrating operator's step; the rhythm bits change keys.
         for (int op = 0; op < kOperatorCount; ++op) refreshPhaseStep(op);
         refreshTremolo();
-        // The drums' key bits: the snare drum and the cymbal take them a sample late.
+        // The drums' key bits: the snare drum, the cymbal and the bass drum's modulator take them
+        // a sample late, and the bass drum's carrier too when the same write turns rhythm mode
+        // on. (Taking its key again once more changes nothing.)
         for (int op = 0; op < kOperatorCount; ++op) {
-            if (takesRhythmKeyLate(op)) {
+            if (takesRhythmKeyLate(op) || (op == kBassDrumCarrier && !wasRhythm)) {
                 lateRhythmKeys_ = true;
             } else {
                 takeRhythmKey(op);
             }
         }
+        const bool hiHatWasKeyed = ops_[kHiHat].keyed;
         updateKeys();
+        if (wasRhythm && !hiHatWasKeyed && ops_[kHiHat].keyed) keyHiHatEarly();
     } else if (reg >= 0xC0 && reg <= 0xC8) {
         Channel& c = channels_[reg - 0xC0];
         const int feedback = (value >> 1) & 7;
@@ -350,9 +356,22 @@ void Opl2Chip::keyOn(int op) {
     o.keyed = true;
     o.phase = 0;
     // The envelope takes the key-on from the next sample: that sample still plays the old
-    // attenuation, and the attack's first step (all of it at rates 60-63) is heard from the one
-    // after.
+    // attenuation (though no longer silent: attacking), and the attack's first step (all of it
+    // at rates 60-63) is heard from the one after.
     setStage(op, EnvelopeStage::attack);
+}
+
+// With rhythm mode already on, the chip takes the hi-hat's key bit a sample before the write
+// lands. That sample is made; the model starts the hi-hat from where the chip has it now: one
+// phase step on (the snare drum and the cymbal, reading its phase of the sample before, see 0),
+// and its envelope one sample on.
+void Opl2Chip::keyHiHatEarly() {
+    Operator& o = ops_[kHiHat];
+    o.phase = o.phaseStep;
+    clocks_.previousHiHatIndex = 0;
+    const uint32_t clock = clocks_.envelope - 1;
+    if (!o.envPattern || (clock & o.envMask) != 0) return;
+    if ((o.envPattern >> ((clock >> o.envShift) & 7)) & 1) stepEnvelope(kHiHat);
 }
 
 void Opl2Chip::keyOff(int op) {

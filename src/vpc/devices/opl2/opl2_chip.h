@@ -143,9 +143,9 @@ class Opl2Chip {
         uint16_t tremoloPosition = 0;  // 0-209, one step every 64 samples
         uint8_t vibratoPosition = 0;   // 0-7, one step every 1,024 samples
         uint16_t tremoloAttenuation = 0;
-        uint32_t noise = 1;                // 23-bit shift register
-        uint32_t previousCymbalIndex = 0;  // the cymbal operator's phase on the last sample
-        uint32_t previousHiHatIndex = 0;   // the hi-hat operator's phase on the last sample
+        uint32_t noise = 1;               // 23-bit shift register
+        uint32_t previousNoise = 0;       // the register at the start of the last sample
+        uint32_t previousHiHatIndex = 0;  // the hi-hat operator's phase on the last sample
     };
 
     uint8_t operatorRegister(uint8_t base, int op) const;
@@ -170,6 +170,7 @@ class Opl2Chip {
     void updateKeys();
     void keyOn(int op);
     void keyOff(int op);
+    void keyHiHatEarly();
     void setStage(int op, EnvelopeStage stage);
     void stepEnvelope(int op);
     void updateActive(Operator& o);

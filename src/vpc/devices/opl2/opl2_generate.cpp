@@ -301,43 +301,46 @@ void Opl2Chip::renderCarrier(int channel, const int32_t* modOut, const int32_t* 
 void Opl2Chip::renderDrums(int32_t* mix, size_t n, uint32_t clock) {
     uint32_t hh[kChunk_samples];
     uint32_t cy[kChunk_samples];
-    uint32_t noise[kChunk_samples];
+    uint32_t noise[kChunk_samples];       // the hi-hat's: bit 13 at the start of the sample
+    uint32_t snareNoise[kChunk_samples];  // bit 16 at the start of the sample before
     {
         uint32_t hhPhase = ops_[kHiHat].phase;
         uint32_t cyPhase = ops_[kCymbal].phase;
         uint32_t bits = clocks_.noise;
+        uint32_t before = clocks_.previousNoise;
         for (size_t j = 0; j < n; ++j) {
             hh[j] = hhPhase >> 22;
             cy[j] = cyPhase >> 22;
             noise[j] = (bits >> 13) & 1;
+            snareNoise[j] = (before >> 16) & 1;
             hhPhase += ops_[kHiHat].phaseStep;
             cyPhase += ops_[kCymbal].phaseStep;
+            before = bits;
             bits = nextNoise(bits);
         }
     }
-    const uint32_t cyBefore = clocks_.previousCymbalIndex;
     const uint32_t hhBefore = clocks_.previousHiHatIndex;
     const auto doubled = [&](size_t j, int32_t v) { mix[j] += 2 * v; };
     const auto nothing = [](size_t, int32_t) {};
-    // The hi-hat reads the cymbal's bits as they were on the previous sample.
+    // The hi-hat reads the cymbal's bits of the same sample.
     runOperator(
         kHiHat, n, clock,
         [&](size_t j, uint32_t) {
-            const uint32_t ring = ringBit(hh[j], j == 0 ? cyBefore : cy[j - 1]);
+            const uint32_t ring = ringBit(hh[j], cy[j]);
             return (ring << 9) | ((ring ^ noise[j]) ? 0xD0u : 0x34u);
         },
         doubled, nothing);
     runOperator(
         kSnareDrum, n, clock,
         [&](size_t j, uint32_t) {
-            const uint32_t bit = (hh[j] >> 8) & 1;
-            return (bit << 9) | ((bit ^ noise[j]) << 8);
+            const uint32_t bit = ((j == 0 ? hhBefore : hh[j - 1]) >> 8) & 1;
+            return (bit << 9) | ((bit ^ snareNoise[j]) << 8);
         },
         doubled, nothing);
     runOperator(
         kTomTom, n, clock, [](size_t, uint32_t p) { return p >> 22; }, doubled, nothing);
     // The cymbal sits at the wave's peak: the positive one, or with the ring the negative one. It
-    // reads the hi-hat's bits as they were on the previous sample.
+    // reads the hi-hat's bits as they were on the previous sample, as the snare drum does.
     runOperator(
         kCymbal, n, clock,
         [&](size_t j, uint32_t) {
@@ -348,8 +351,6 @@ void Opl2Chip::renderDrums(int32_t* mix, size_t n, uint32_t clock) {
 
 void Opl2Chip::renderChunk(int32_t* mix, size_t n) {
     const uint32_t clock = clocks_.envelope;
-    const uint32_t cymbalPhase = ops_[kCymbal].phase;
-    const uint32_t cymbalStep = ops_[kCymbal].phaseStep;
     const uint32_t hiHatPhase = ops_[kHiHat].phase;
     const uint32_t hiHatStep = ops_[kHiHat].phaseStep;
     const bool rhythm = rhythmMode();
@@ -365,14 +366,16 @@ void Opl2Chip::renderChunk(int32_t* mix, size_t n) {
         renderCarrier(6, modOut[6], modHeard[6], mix, n, clock, true);
         renderDrums(mix, n, clock);
     }
-    clocks_.previousCymbalIndex = (cymbalPhase + cymbalStep * uint32_t(n - 1)) >> 22;
     clocks_.previousHiHatIndex = (hiHatPhase + hiHatStep * uint32_t(n - 1)) >> 22;
 }
 
 // The counters over `n` samples that end at or before the next tremolo step.
 void Opl2Chip::advanceClocks(size_t n) {
     clocks_.envelope += uint32_t(n);
-    for (size_t j = 0; j < n; ++j) clocks_.noise = nextNoise(clocks_.noise);
+    for (size_t j = 0; j < n; ++j) {
+        clocks_.previousNoise = clocks_.noise;
+        clocks_.noise = nextNoise(clocks_.noise);
+    }
     if (timer1_.running || timer2_.running) {
         for (size_t j = 0; j < n; ++j) {
             ++clocks_.samples;
