@@ -846,6 +846,7 @@ async function site() {
     const differs = sameScreen(end.rows, ansiScreen(screenFile));
     const layer = await strict.evaluate(() => {
       const t = document.getElementById('screen-text');
+      if (!t) return {visible: false};
       const c = document.getElementById('display').getBoundingClientRect();
       const b = t.getBoundingClientRect();
       window.getSelection().selectAllChildren(t);
