@@ -9,7 +9,7 @@ packages=(
   libpng-dev libsoxr-dev libsdl2-dev libespeak-ng-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   console-setup-linux librsvg2-bin espeak-ng sox ffmpeg ansilove python3 python3-pil xvfb tmux
-  g++-multilib nasm dosbox xdotool imagemagick python3-numpy strace
+  g++-multilib nasm dosbox xdotool imagemagick python3-numpy strace python3-pyte inetutils-telnet
   help2man lintian man-db
   emscripten node-acorn chromium nodejs firefox-esr
   shellcheck flake8 eslint

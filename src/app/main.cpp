@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "app/command_line.h"
+#include "app/door_command.h"
 #include "app/media_binary.h"
 #include "app/output_check.h"
 #include "app/pack_source.h"
@@ -205,7 +206,8 @@ struct RunFiles {
 
 // The front end the command line asks for, before the show is chosen: one this program may not
 // hold.
-std::string_view requestedFrontEnd(const app::CommandLine& line) {
+std::string_view requestedFrontEnd(const app::CommandLine& line, const app::DoorLine& door) {
+    if (door.wantsDoor()) return "door";
     if (!line.renderFile.empty()) return "render";
     if (line.watch) return line.terminal ? "terminal" : "window";  // --watch needs a viewer
     if (line.headless) return "headless";
@@ -214,8 +216,9 @@ std::string_view requestedFrontEnd(const app::CommandLine& line) {
 
 // The front end of this run: the terminal when there is no display; refused when there is
 // neither.
-Refusal chooseFrontEnd(const app::CommandLine& line, const frontends::FrontEndKind*& kind) {
-    kind = frontends::findFrontEnd(requestedFrontEnd(line));
+Refusal chooseFrontEnd(const app::CommandLine& line, const app::DoorLine& door,
+                       const frontends::FrontEndKind*& kind) {
+    kind = frontends::findFrontEnd(requestedFrontEnd(line, door));
     if (kind->name != "window" || kind->available()) return {};
     const frontends::FrontEndKind* terminal = frontends::findFrontEnd("terminal");
     if (!terminal || !terminal->available()) {
@@ -278,7 +281,7 @@ const char* signalName(int signal) {
 // The run's exit status, with the line that explains it; the exit screen printed after a
 // normal end, as it stands at the DOS prompt.
 int endOfRun(const app::CommandLine& line, const frontends::RunOptions& options,
-             const frontends::ShowRunResult& run, bool wroteFiles) {
+             const frontends::ShowRunResult& run, bool wroteFiles, bool exitScreenShown) {
     if (const int signal = output::stopSignal()) {
         std::fprintf(stderr, "dialtone: stopped by %s at %.2f s of the run%s\n", signalName(signal),
                      vpc::toSeconds(run.endTime),
@@ -313,23 +316,25 @@ int endOfRun(const app::CommandLine& line, const frontends::RunOptions& options,
         std::fprintf(stderr, "%s\n", output::printableMessage(*notice).c_str());
     }
     const int rows = run.videoMode == 0x03 ? run.cursorRow : 0;
-    std::fputs(frontends::textScreenAsAnsi(run.textScreen, rows).c_str(), stdout);
+    if (!exitScreenShown)
+        std::fputs(frontends::textScreenAsAnsi(run.textScreen, rows).c_str(), stdout);
     return run.result.returnCode;
 }
 
 // The run, once the command line is parsed: checked whole before the front end and the files
 // are made, then played.
-int runShow(app::CommandLine& line, char** argv) {
+int runShow(app::CommandLine& line, const app::DoorLine& door, char** argv) {
     int width = 1280, height = 960;
     if (Refusal r = checkRenderOptions(line, width, height)) return *r;
-    if (!frontends::findFrontEnd(requestedFrontEnd(line))) return app::runMediaProgram(argv);
+    if (auto problem = door.problem()) return *refuse("dialtone: %s\n", *problem);
+    if (!frontends::findFrontEnd(requestedFrontEnd(line, door))) return app::runMediaProgram(argv);
     frontends::RunOptions options;
     if (Refusal r = machineOptions(line, options)) return *r;
     pack::ShowPack loaded;
     const pack::ShowPack* show = nullptr;
     if (Refusal r = chooseShow(line, loaded, show)) return *r;
     const frontends::FrontEndKind* kind = nullptr;
-    if (Refusal r = chooseFrontEnd(line, kind)) return *r;
+    if (Refusal r = chooseFrontEnd(line, door, kind)) return *r;
     // Every output is checked before any is made, so that a refused run leaves every file as
     // it was; none may replace the bank file the program will read.
     app::noteBankFileInput(line.dir);
@@ -341,13 +346,16 @@ int runShow(app::CommandLine& line, char** argv) {
     }
     output::installStopSignals();
     options.stop = output::stopFlag();
+    if (door.serveTelnetPort >= 0) return app::serveTelnetDoors(door, *show, options);
     std::unique_ptr<frontends::FrontEnd> frontEnd;
     RunFiles files;
     frontends::FrameTee frameTee;
     frontends::AudioTee audioTee;
     try {
         // The front end first: when it cannot be had, no output has been made yet.
-        frontEnd = kind->make(frontEndRequest(line, *show, options.startAt, width, height));
+        auto request = frontEndRequest(line, *show, options.startAt, width, height);
+        app::addDoorRequest(door, request);
+        frontEnd = kind->make(request);
         files.open(line, options, frameTee, audioTee);
     } catch (const std::exception& e) {
         return *refuse("dialtone: %s\n", e.what());
@@ -362,7 +370,8 @@ int runShow(app::CommandLine& line, char** argv) {
         frontEnd->close();
         return *refuse("dialtone: %s\n", e.what());
     }
-    return endOfRun(line, options, run, files.any() || frontEnd->writesFile());
+    return endOfRun(line, options, run, files.any() || frontEnd->writesFile(),
+                    frontEnd->showsExitScreen());
 }
 
 }  // namespace
@@ -380,6 +389,8 @@ int main(int argc, char** argv) {
         "print the version and which parts this copy has");
     app::CommandLine line;
     app::addOptions(cli, line);
+    app::DoorLine door;
+    app::addDoorOptions(cli, door);
     const output::InputsOfThisRun inputs;  // no output of the run may replace one of them
     try {
         cli.parse(argc, argv);
@@ -394,5 +405,5 @@ int main(int argc, char** argv) {
         return output::finishStandardOutput("dialtone", 0);
     }
     // The exit screen is the run's output: lost on its way (a full disk), the run failed.
-    return output::finishStandardOutput("dialtone", runShow(line, argv));
+    return output::finishStandardOutput("dialtone", runShow(line, door, argv));
 }

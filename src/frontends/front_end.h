@@ -30,6 +30,10 @@ struct FrontEndRequest {
     int width = 1280, height = 960, fps = 60;
     bool verbose = false;
     vpc::Time hold = 0;  // --hold
+    // The door: the board's drop file (--door32; empty: the caller on standard input and
+    // output) and the link's speed (--baud; 0: the drop file's, else a fast telnet link).
+    std::string door32File;
+    long baud = 0;
 };
 
 // One run's front end, made once every option has been checked and before any file is opened.
@@ -45,12 +49,15 @@ class FrontEnd {
     virtual void finish(const ShowRunResult&) {}
     // Whether it writes a file, which a stopped run then holds up to the stop.
     virtual bool writesFile() const { return false; }
+    // Whether the exit screen is already where its person sees it (the door's caller), so that
+    // it is not printed on standard output as well.
+    virtual bool showsExitScreen() const { return false; }
     // Where a person watches (--watch plays there); nothing for a file or a headless run.
     virtual Viewer* viewer() { return nullptr; }
 };
 
 struct FrontEndKind {
-    std::string name;   // "headless", "window", "terminal", "render"
+    std::string name;   // "headless", "door", "window", "terminal", "render"
     std::string needs;  // what it needs of the computer, in a few words
     // Whether it can be had here without being asked for by name (a display, a terminal).
     std::function<bool()> available;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "frontends/door/door_front_end.h"
 #include "frontends/front_end.h"
 
 namespace frontends {
@@ -15,7 +16,8 @@ class Headless final : public FrontEnd {
 std::vector<FrontEndKind>& table() {
     static std::vector<FrontEndKind> kinds = {
         {"headless", "nothing", [] { return true; },
-         [](const FrontEndRequest&) { return std::make_unique<Headless>(); }}};
+         [](const FrontEndRequest&) { return std::make_unique<Headless>(); }},
+        door::doorFrontEnd()};
     return kinds;
 }
 

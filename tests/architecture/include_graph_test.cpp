@@ -54,7 +54,7 @@ const std::vector<Layer>& layers() {
           "src/assets", "src/show", "tools/pack", "src/install"}},
         {"tools/pack",
          {"src/pack", "src/formats", "src/pc", "src/assets", "src/output", "src/dos", "tools/exe",
-          "src/install"}},
+          "src/install", "src/frontends"}},
         {"tools/pack/importers", {"tools/pack", "src/pack", "src/formats", "src/output"}},
         {"tools/exe", {"src/pack", "src/formats", "src/pc", "src/dos"}},
         {"tests", {"src", "tools"}},

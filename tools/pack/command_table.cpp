@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "ans_command.h"
 #include "pack_commands.h"
 #include "source_containment.h"
 #include "web_site.h"
@@ -90,8 +91,8 @@ Command addWeb(CLI::App& app) {
 }  // namespace
 
 std::vector<Command> addCommands(CLI::App& app) {
-    return {addBuild(app), addCheck(app),        addUnpack(app),
-            addExe(app),   addContactSheet(app), addWeb(app)};
+    return {addBuild(app),        addCheck(app), addUnpack(app), addExe(app),
+            addContactSheet(app), addWeb(app),   addAns(app)};
 }
 
 }  // namespace packtool

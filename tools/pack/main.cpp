@@ -27,6 +27,8 @@ int runCommand(int argc, char** argv) {
         "  dialtone-pack web my-show.pack site               a folder to upload: the show in a\n"
         "                                                    web page\n"
         "  dialtone-pack web --single-file my-show.pack show.html   all of it in one file\n"
+        "  dialtone-pack ans my-show.pack MYSHOW.ANS         the show as one ANSI file for a\n"
+        "                                                    board's file display\n"
         "\n"
         "Errors name the file and the problem; the exit status is then 2.");
     app.set_version_flag(
