@@ -138,6 +138,8 @@ if grep -q "DOS executable (dialtone-pack exe): yes" "$tmp/ref/version.txt"; the
 fi
 [ -f "$root/share/doc/dialtone/README.md" ] || fail "no README under share/doc/dialtone"
 
+unshare --map-root-user --mount true ||
+    fail "no mount namespace to hide the trees in (unshare needs user namespaces enabled)"
 unshare --map-root-user --mount bash "$0" --inside "$root" "$tmp" "$source_dir" "$build" "$page" ||
     fail "the copy in $root did not run with the trees hidden"
 

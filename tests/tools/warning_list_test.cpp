@@ -27,8 +27,9 @@ TEST(WarningList, TheSongsWarningsAreNeverHiddenBehindThePictures) {
         warnings.push_back("song.mid: voice " + std::to_string(i + 1) +
                            ": instrument \"HORN\" is not in the pack's bank");
     }
-    warnings.push_back("pictures/b.png: 40 transparent pixels in backdrop left, which covers the "
-                       "screen; they show whatever was drawn before");
+    warnings.push_back(
+        "pictures/b.png: 40 transparent pixels in backdrop left, which covers the "
+        "screen; they show whatever was drawn before");
     std::ostringstream out;
     packtool::printWarnings(warnings, out);
     const std::string text = out.str();

@@ -124,6 +124,7 @@ void Opl2Chip::reset() {
     timer1_ = Timer{};
     timer2_ = Timer{};
     clocks_ = Clocks{};
+    noiseAdvanced_ = false;
     status_ = 0;
     activeOperators_ = 0;
     lateChannels_ = 0;
@@ -154,7 +155,8 @@ void Opl2Chip::writeRegister(uint8_t reg, uint8_t value) {
         if (op < 0) return;
         // An operator takes a write to its own registers from the sample after next, except
         // the one whose slot comes after the point of the cycle where the chip takes it.
-        if (op == kOperatorTakingWritesAtOnce || lateCount_ == kLateWrites) {
+        if (op == kOperatorTakingWritesAtOnce || lateCount_ == kLateWrites ||
+            lateMakesNoDifference(op, reg)) {
             // (More writes in one sample than the chip could ever take: the rest at once.)
             writeOperatorRegister(op, reg, value);
         } else {
@@ -191,6 +193,18 @@ void Opl2Chip::writeRegister(uint8_t reg, uint8_t value) {
     } else if (reg >= 0xA0 && reg <= 0xB8 && (reg & 0x0F) <= 8) {
         takeChannelWrite(reg & 0x0F);
     }
+}
+
+// True when taking the write a sample early changes no output sample, so that the generator need
+// not stop for it: the operator is released at full attenuation, where its level and rates do
+// not matter, and, for its multiple or waveform, it is a carrier whose phase no other operator
+// reads (its own restarts at its next key-on).
+bool Opl2Chip::lateMakesNoDifference(int op, uint8_t reg) const {
+    const Operator& o = ops_[op];
+    if (o.active || o.keyed) return false;
+    const uint8_t base = reg & 0xE0;
+    if (base == 0x40 || base == 0x60 || base == 0x80) return true;
+    return op % 6 >= 3 && op != kCymbal;
 }
 
 void Opl2Chip::writeOperatorRegister(int op, uint8_t reg, uint8_t value) {

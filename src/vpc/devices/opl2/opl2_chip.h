@@ -159,6 +159,7 @@ class Opl2Chip {
     void takeChannelWrite(int channel);
     void takeLateChannels();
     void writeOperatorRegister(int op, uint8_t reg, uint8_t value);
+    bool lateMakesNoDifference(int op, uint8_t reg) const;
     void takeLateWrites();
     void takeRhythmKey(int op);
     bool anyLate() const { return lateChannels_ != 0 || lateCount_ != 0 || lateRhythmKeys_; }
@@ -221,6 +222,7 @@ class Opl2Chip {
     };
     std::array<LateWrite, kLateWrites> late_{};
     int lateCount_ = 0;
+    bool noiseAdvanced_ = false;  // the chunk's drums have moved the noise register on
     bool lateRhythmKeys_ = false;
 };
 

@@ -33,6 +33,41 @@ inline uint32_t nextNoise(uint32_t n) {
     return n;
 }
 
+// The register 63 and 64 samples on, from a register's three bytes: stepping is linear (XOR),
+// so a whole chunk's steps are the XOR of what each byte's bits become.
+struct NoiseJump {
+    uint32_t after[2][3][256];  // [63 or 64 samples][byte][value]
+};
+
+NoiseJump buildNoiseJump() {
+    NoiseJump t{};
+    for (int which = 0; which < 2; ++which) {
+        uint32_t column[23];
+        for (int bit = 0; bit < 23; ++bit) {
+            uint32_t n = 1u << bit;
+            for (int i = 0; i < 63 + which; ++i) n = nextNoise(n);
+            column[bit] = n;
+        }
+        for (int b = 0; b < 3; ++b) {
+            for (uint32_t v = 0; v < 256; ++v) {
+                uint32_t x = 0;
+                for (int i = 0; i < 8 && 8 * b + i < 23; ++i) {
+                    if ((v >> i) & 1) x ^= column[8 * b + i];
+                }
+                t.after[which][b][v] = x;
+            }
+        }
+    }
+    return t;
+}
+
+const NoiseJump kNoiseJump = buildNoiseJump();
+
+inline uint32_t jumpNoise(uint32_t n, int which) {
+    const auto& t = kNoiseJump.after[which];
+    return t[0][n & 0xFF] ^ t[1][(n >> 8) & 0xFF] ^ t[2][(n >> 16) & 0x7F];
+}
+
 }  // namespace
 
 // True when the operator's output stays its sign alone for the whole chunk. Decay, sustain and
@@ -144,7 +179,7 @@ inline void Opl2Chip::runChains(const Chain* chains, size_t n, uint32_t clock) {
     uint8_t shift[N];
     const uint16_t* wave[N];
     uint64_t due[N];
-    bool silent[N];
+    size_t silentFrom[N];  // silence, once reached, lasts to the end of the chunk
     for (int k = 0; k < N; ++k) {
         const Operator& o = ops_[chains[k].op];
         const Channel& c = channels_[chains[k].channel];
@@ -156,7 +191,7 @@ inline void Opl2Chip::runChains(const Chain* chains, size_t n, uint32_t clock) {
         f1[k] = c.feedback[1];
         shift[k] = c.feedbackShift;
         due[k] = o.active && o.envPattern != 0 ? dueSteps(o, clock, 0, n) : 0;
-        silent[k] = isSilent(o);
+        silentFrom[k] = isSilent(o) ? 0 : n;
     }
     uint64_t anyDue = 0;
     for (int k = 0; k < N; ++k) anyDue |= due[k];
@@ -175,7 +210,6 @@ inline void Opl2Chip::runChains(const Chain* chains, size_t n, uint32_t clock) {
                 f1[k] = f0[k];
                 f0[k] = v;
                 chains[k].out[j] = v;
-                if (chains[k].heard) chains[k].heard[j] = silent[k] ? 0 : v;
                 phase[k] += step[k];
             }
         }
@@ -186,7 +220,7 @@ inline void Opl2Chip::runChains(const Chain* chains, size_t n, uint32_t clock) {
                 if ((due[k] >> at) & 1) {
                     stepDue(chains[k].op, clock, at, n, due[k]);
                     level[k] = ops_[chains[k].op].level;
-                    silent[k] = isSilent(ops_[chains[k].op]);
+                    if (silentFrom[k] == n && isSilent(ops_[chains[k].op])) silentFrom[k] = end;
                 }
                 due[k] &= end >= 64 ? 0 : ~uint64_t{0} << end;
                 anyDue |= due[k];
@@ -194,6 +228,9 @@ inline void Opl2Chip::runChains(const Chain* chains, size_t n, uint32_t clock) {
         }
     }
     for (int k = 0; k < N; ++k) {
+        if (int32_t* heard = chains[k].heard) {
+            for (size_t i = 0; i < n; ++i) heard[i] = i < silentFrom[k] ? chains[k].out[i] : 0;
+        }
         ops_[chains[k].op].phase = phase[k];
         channels_[chains[k].channel].feedback[0] = f0[k];
         channels_[chains[k].channel].feedback[1] = f1[k];
@@ -318,6 +355,9 @@ void Opl2Chip::renderDrums(int32_t* mix, size_t n, uint32_t clock) {
             before = bits;
             bits = nextNoise(bits);
         }
+        clocks_.noise = bits;
+        clocks_.previousNoise = before;
+        noiseAdvanced_ = true;
     }
     const uint32_t hhBefore = clocks_.previousHiHatIndex;
     const auto doubled = [&](size_t j, int32_t v) { mix[j] += 2 * v; };
@@ -372,9 +412,16 @@ void Opl2Chip::renderChunk(int32_t* mix, size_t n) {
 // The counters over `n` samples that end at or before the next tremolo step.
 void Opl2Chip::advanceClocks(size_t n) {
     clocks_.envelope += uint32_t(n);
-    for (size_t j = 0; j < n; ++j) {
-        clocks_.previousNoise = clocks_.noise;
-        clocks_.noise = nextNoise(clocks_.noise);
+    if (noiseAdvanced_) {
+        noiseAdvanced_ = false;  // the drums stepped it sample by sample already
+    } else if (n == kChunk_samples) {
+        clocks_.previousNoise = jumpNoise(clocks_.noise, 0);
+        clocks_.noise = jumpNoise(clocks_.noise, 1);
+    } else {
+        for (size_t j = 0; j < n; ++j) {
+            clocks_.previousNoise = clocks_.noise;
+            clocks_.noise = nextNoise(clocks_.noise);
+        }
     }
     if (timer1_.running || timer2_.running) {
         for (size_t j = 0; j < n; ++j) {
