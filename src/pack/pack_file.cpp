@@ -175,84 +175,118 @@ void readLayout(Reader& r, assets::ShowLayout& l) {
     for (uint16_t& v : l.clips) v = r.u16();
 }
 
-}  // namespace
+PackProblem problemAt(size_t at, std::string rule) {
+    return PackProblem{"pack file", static_cast<uint32_t>(at), std::move(rule)};
+}
 
-std::optional<PackProblem> readPack(std::span<const uint8_t> bytes, ShowPack& out) {
-    auto problem = [](size_t at, std::string rule) {
-        return PackProblem{"pack file", static_cast<uint32_t>(at), std::move(rule)};
-    };
-    Reader r(bytes);
+PackProblem endsInsideHeader(size_t fileBytes, size_t headerBytes) {
+    return problemAt(fileBytes, number("the file ends inside the %lu-byte header",
+                                       static_cast<unsigned long>(headerBytes)));
+}
+
+// What the header announces: the sizes of everything that follows it.
+struct PackHeader {
+    uint16_t version = 0;
     size_t headerBytes = sizeof kMagic + 2 + 2 + 4 * kBlockCount;  // 2 more in version 2
-    if (r.left() < sizeof kMagic || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) {
-        return problem(0, "not a show pack: the file does not begin with the pack magic");
+    size_t title_bytes = 0;
+    size_t author_bytes = 0;
+    size_t group_bytes = 0;
+    uint32_t sizes[kBlockCount] = {};
+    uint64_t blockTotal = 0;
+
+    uint64_t fileBytes() const {
+        return headerBytes + title_bytes + author_bytes + group_bytes + blockTotal +
+               assets::kPaletteBytes + assets::kExitScreenBytes + kSpritePathBytes + kTableBytes;
     }
-    if (r.left() < headerBytes) {
-        return problem(bytes.size(), number("the file ends inside the %lu-byte header",
-                                            static_cast<unsigned long>(headerBytes)));
-    }
-    uint8_t magic[sizeof kMagic];
-    r.raw(magic, sizeof magic);
-    const uint16_t version = r.u16();
-    if (version != kVersion && version != kCreditsVersion) {
-        return problem(8, number("pack version %lu; this program reads versions 1 and 2", version));
-    }
-    const size_t title_bytes = r.u16();
-    if (title_bytes > kMaxTitleBytes) {
-        return problem(10, number("a title of %lu bytes; at most 255 are allowed", title_bytes));
-    }
-    uint32_t sizes[kBlockCount];
-    uint64_t total = 0;
+};
+
+std::optional<PackProblem> readBlockSizes(Reader& r, PackHeader& h) {
     for (int b = 0; b < kBlockCount; ++b) {
         const size_t at = r.pos();
-        sizes[b] = r.u32();
-        if (sizes[b] > kMaxBlockBytes) {
-            return problem(
+        h.sizes[b] = r.u32();
+        if (h.sizes[b] > kMaxBlockBytes) {
+            return problemAt(
                 at, std::string(kBlockNames[b]) +
-                        number(" holds %lu bytes, more than the 65,536 of a block", sizes[b]));
+                        number(" holds %lu bytes, more than the 65,536 of a block", h.sizes[b]));
         }
-        total += sizes[b];
+        h.blockTotal += h.sizes[b];
     }
-    size_t author_bytes = 0, group_bytes = 0;
-    if (version == kCreditsVersion) {
-        headerBytes += 2;
-        if (r.left() < 2) {
-            return problem(bytes.size(), number("the file ends inside the %lu-byte header",
-                                                static_cast<unsigned long>(headerBytes)));
-        }
-        author_bytes = r.u8();
-        group_bytes = r.u8();
-        // Without credits a pack is written as version 1: one pack, one file.
-        if (author_bytes == 0 && group_bytes == 0) {
-            return problem(8,
-                           "a version 2 pack without an author or a group (it would be "
-                           "version 1)");
-        }
-    }
-    const uint64_t expected = headerBytes + title_bytes + author_bytes + group_bytes + total +
-                              assets::kPaletteBytes + assets::kExitScreenBytes + kSpritePathBytes +
-                              kTableBytes;
-    if (bytes.size() < expected) {
-        return problem(bytes.size(), number("the file is truncated: its header announces %lu bytes",
-                                            static_cast<unsigned long>(expected)));
-    }
-    if (bytes.size() > expected) {
-        return problem(expected, number("%lu bytes follow the end of the pack",
-                                        static_cast<unsigned long>(bytes.size() - expected)));
-    }
+    return std::nullopt;
+}
 
+std::optional<PackProblem> readCredits(Reader& r, size_t fileBytes, PackHeader& h) {
+    h.headerBytes += 2;
+    if (r.left() < 2) return endsInsideHeader(fileBytes, h.headerBytes);
+    h.author_bytes = r.u8();
+    h.group_bytes = r.u8();
+    // Without credits a pack is written as version 1: one pack, one file.
+    if (h.author_bytes == 0 && h.group_bytes == 0) {
+        return problemAt(8,
+                         "a version 2 pack without an author or a group (it would be "
+                         "version 1)");
+    }
+    return std::nullopt;
+}
+
+std::optional<PackProblem> readHeader(std::span<const uint8_t> bytes, Reader& r, PackHeader& h) {
+    if (r.left() < sizeof kMagic || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) {
+        return problemAt(0, "not a show pack: the file does not begin with the pack magic");
+    }
+    if (r.left() < h.headerBytes) return endsInsideHeader(bytes.size(), h.headerBytes);
+    uint8_t magic[sizeof kMagic];
+    r.raw(magic, sizeof magic);
+    h.version = r.u16();
+    if (h.version != kVersion && h.version != kCreditsVersion) {
+        return problemAt(
+            8, number("pack version %lu; this program reads versions 1 and 2", h.version));
+    }
+    h.title_bytes = r.u16();
+    if (h.title_bytes > kMaxTitleBytes) {
+        return problemAt(10,
+                         number("a title of %lu bytes; at most 255 are allowed", h.title_bytes));
+    }
+    if (auto problem = readBlockSizes(r, h)) return problem;
+    if (h.version == kCreditsVersion) return readCredits(r, bytes.size(), h);
+    return std::nullopt;
+}
+
+std::optional<PackProblem> checkLength(size_t fileBytes, const PackHeader& h) {
+    const uint64_t expected = h.fileBytes();
+    if (fileBytes < expected) {
+        return problemAt(fileBytes, number("the file is truncated: its header announces %lu bytes",
+                                           static_cast<unsigned long>(expected)));
+    }
+    if (fileBytes > expected) {
+        return problemAt(expected, number("%lu bytes follow the end of the pack",
+                                          static_cast<unsigned long>(fileBytes - expected)));
+    }
+    return std::nullopt;
+}
+
+ShowPack readBody(Reader& r, const PackHeader& h) {
     ShowPack pack;
-    readText(r, title_bytes, pack.title);
-    readText(r, author_bytes, pack.author);
-    readText(r, group_bytes, pack.group);
+    readText(r, h.title_bytes, pack.title);
+    readText(r, h.author_bytes, pack.author);
+    readText(r, h.group_bytes, pack.group);
     for (int b = 0; b < kBlockCount; ++b) {
-        pack.blocks[b].resize(sizes[b]);
-        r.raw(pack.blocks[b].data(), sizes[b]);
+        pack.blocks[b].resize(h.sizes[b]);
+        r.raw(pack.blocks[b].data(), h.sizes[b]);
     }
     assets::StoredData& s = pack.stored;
     r.raw(s.masterPalette, sizeof s.masterPalette);
     r.raw(s.exitScreen, sizeof s.exitScreen);
     readLayout(r, s.layout);
-    out = std::move(pack);
+    return pack;
+}
+
+}  // namespace
+
+std::optional<PackProblem> readPack(std::span<const uint8_t> bytes, ShowPack& out) {
+    Reader r(bytes);
+    PackHeader header;
+    if (auto problem = readHeader(bytes, r, header)) return problem;
+    if (auto problem = checkLength(bytes.size(), header)) return problem;
+    out = readBody(r, header);
     return std::nullopt;
 }
 
