@@ -37,6 +37,7 @@ void InterruptController::endOfInterrupt() {
 void InterruptController::portOut(uint16_t port, uint8_t value, Time) {
     if (port == 0x20 && value == 0x20) endOfInterrupt();
     if (port == 0x21) mask_ = value;
+    if (afterWrite_) afterWrite_();
 }
 
 uint8_t InterruptController::portIn(uint16_t port, Time) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "vpc/devices/port_device.h"
 
@@ -31,8 +32,12 @@ class InterruptController : public PortDevice {
 
     void portOut(uint16_t port, uint8_t value, Time now) override;
     uint8_t portIn(uint16_t port, Time now) override;
+    // Called after every write to its ports: an end of interrupt or a new mask may let a held
+    // request through, which the CPU then takes at once.
+    void setAfterWrite(std::function<void()> afterWrite) { afterWrite_ = std::move(afterWrite); }
 
   private:
+    std::function<void()> afterWrite_;
     uint8_t irr_ = 0;
     uint8_t isr_ = 0;
     // As the BIOS leaves it: the timer (0), the keyboard (1), the cascade (2) and the floppy (6)

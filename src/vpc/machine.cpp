@@ -8,11 +8,10 @@
 
 #include "vpc/bios/bios_data.h"
 #include "vpc/dos/time_of_day.h"
-#include "vpc/interrupt_vectors.h"
+#include "vpc/pc_binding.h"
 #include "vpc/program_loader.h"
 
 namespace vpc {
-namespace {}  // namespace
 
 Machine::Machine(MachineConfig config)
     : config_(std::move(config)),
@@ -39,14 +38,14 @@ Machine::Machine(MachineConfig config)
     limitSource_ = scheduler_.add([](Time) {
         throw ProgramEnd{RunResult{RunResult::End::timeLimit, 0, {}}};
     });
+    // An end of interrupt or a new mask may let a held request through at once.
+    pic_.setAfterWrite([this] { deliverInterrupts(); });
     attachPorts(0x20, 0x21, &pic_);
     attachPorts(0x3C0, 0x3DF, &vga_);
     powerOnState();
 }
 
-Machine::~Machine() {
-    if (current_ == this) current_ = nullptr;
-}
+Machine::~Machine() = default;
 
 void Machine::powerOnState() {
     biosPowerOnVectors();
@@ -61,17 +60,12 @@ void Machine::powerOnState() {
     if (config_.timeLimit) scheduler_.set(limitSource_, config_.timeLimit);
 }
 
-void Machine::registerRoutine(pc::FarProc where, std::function<void()> routine) {
-    routines_[linear(pc::FarPtr{where.offset, where.segment})] = std::move(routine);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Running a program
 
 RunResult Machine::run(const pc::ProgramImage& image) {
     RunResult result;
-    Machine* previous = current_;
-    current_ = this;
+    const PcBinding binding(*this);
     running_ = true;
     try {
         std::string refusal = loadProgram(memory_, image, program_);
@@ -91,14 +85,12 @@ RunResult Machine::run(const pc::ProgramImage& image) {
         // A sink that could not write: the machine is left as after a switch-off.
         dosFiles_.closeAll();
         running_ = false;
-        current_ = previous;
         throw;
     }
-    flushDacBurst();
+    vga_.closeDacBurst(config_.trace);
     flushAudio();
     dosFiles_.closeAll();
     running_ = false;
-    current_ = previous;
     return result;
 }
 
@@ -106,14 +98,12 @@ void Machine::idleUntil(Time t) {
     if (t <= now_) return;
     Trace* const trace = std::exchange(config_.trace, nullptr);
     scheduler_.cancel(limitSource_);
-    Machine* previous = current_;
-    current_ = this;
+    const PcBinding binding(*this);
     try {
         advance(t - now_);
     } catch (const PowerOff&) {
     }
     flushAudio();
-    current_ = previous;
     config_.trace = trace;
 }
 
@@ -176,7 +166,7 @@ void Machine::onFrame(Time) {
 }
 
 void Machine::attachPorts(uint16_t first, uint16_t last, PortDevice* device) {
-    for (uint32_t p = first; p <= last && p < ports_.size(); ++p) ports_[p] = device;
+    ports_.attach(first, last, device);
 }
 
 void Machine::raiseIrq(int irq) {
@@ -219,13 +209,10 @@ void Machine::deliverInterrupts() {
 
 void Machine::dispatch(uint8_t vector) {
     advance(cost_.interrupt);
-    const pc::FarProc vectorTo = readVector(memory_, vector);
-    const pc::FarPtr handler{vectorTo.offset, vectorTo.segment};
     const bool savedFlag = interruptFlag_;
     interruptFlag_ = false;
     ++interruptDepth_;
-    auto it = routines_.find(linear(handler));
-    if (it != routines_.end()) it->second();  // an address with no routine behind it: IRET
+    vectors_.call(vector);
     --interruptDepth_;
     interruptFlag_ = savedFlag;
 }
@@ -240,19 +227,8 @@ void Machine::interruptsOn() {
 
 void Machine::emit(const char* ev, std::initializer_list<Trace::Field> fields) {
     if (!config_.trace) return;
-    flushDacBurst();
+    vga_.closeDacBurst(config_.trace);  // its line comes first: the burst began before this
     config_.trace->event(now_, ev, fields);
-}
-
-void Machine::flushDacBurst() {
-    if (!dacBurst_.open) return;
-    dacBurst_.open = false;
-    if (config_.trace) {
-        config_.trace->event(dacBurst_.t, "dac_write",
-                             {{"first", dacBurst_.first},
-                              {"count", (dacBurst_.bytes + 2) / 3},
-                              {"bytes", dacBurst_.bytes}});
-    }
 }
 
 void Machine::mark(const char* name, int32_t value) {
@@ -265,22 +241,16 @@ void Machine::mark(const char* name, int32_t value) {
 
 void Machine::portOut(uint16_t port, uint8_t value) {
     advance(cost_.port);
-    if (port == 0x3C9) {
-        if (!dacBurst_.open) {
-            dacBurst_ = DacBurst{true, now_, vga_.dacWriteIndex(), 0};
-        }
-        ++dacBurst_.bytes;
-    } else {
+    PortDevice* const device = ports_.decoded(port);
+    if (!device || !device->tracesOwnWrites(port)) {
         emit("port_out", {{"port", port}, {"value", value}});
     }
-    if (PortDevice* device = decoded(port)) device->portOut(port, value, now_);
-    // An unmasked line or an end of interrupt may let a held request through at once.
-    if (port == 0x20 || port == 0x21) deliverInterrupts();
+    if (device) device->portOut(port, value, now_);
 }
 
 uint8_t Machine::portIn(uint16_t port) {
     advance(cost_.port);
-    if (PortDevice* device = decoded(port)) return device->portIn(port, now_);
+    if (PortDevice* device = ports_.decoded(port)) return device->portIn(port, now_);
     return 0xFF;  // nothing answers: the open bus
 }
 
@@ -291,7 +261,7 @@ uint8_t Machine::pollPortWhile(uint16_t port, uint8_t mask, uint8_t expected) {
     for (;;) {
         const uint8_t value = portIn(port);
         if ((value & mask) != expected) return value;
-        PortDevice* const device = decoded(port);
+        PortDevice* const device = ports_.decoded(port);
         // The open bus reads 0xFF for ever.
         skipRepeats(cost_.port, std::min(device ? device->steadyUntil(port, mask, now_) : kNever,
                                          scheduler_.next()));
@@ -306,13 +276,7 @@ void Machine::portOutBlock(uint16_t port, pc::FarPtr src, uint16_t count) {
 // Interrupt vectors
 
 pc::FarProc Machine::handlerAddress(pc::InterruptHandler handler) {
-    auto it = handlerAddresses_.find(handler);
-    if (it != handlerAddresses_.end()) return it->second;
-    const pc::FarProc where{nextHandlerOffset_, program_.load.codeSegment};
-    nextHandlerOffset_ = uint16_t(nextHandlerOffset_ + 0x10);
-    handlerAddresses_[handler] = where;
-    registerRoutine(where, handler);
-    return where;
+    return vectors_.handlerAddress(handler, program_.load.codeSegment);
 }
 
 void Machine::endOfInterrupt() {

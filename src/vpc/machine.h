@@ -13,7 +13,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "pc/pc.h"
@@ -24,7 +23,9 @@
 #include "vpc/devices/vga.h"
 #include "vpc/dos/dos_files.h"
 #include "vpc/interrupt_controller.h"
+#include "vpc/interrupt_vectors.h"
 #include "vpc/memory.h"
+#include "vpc/port_map.h"
 #include "vpc/profile.h"
 #include "vpc/program_loader.h"
 #include "vpc/run_result.h"
@@ -95,10 +96,6 @@ class Machine {
     InterruptController& pic() { return pic_; }
     KeyboardBuffer& keyboard() { return keyboard_; }
     const LoadedProgram& program() const { return program_; }
-    bool interruptsEnabled() const { return interruptFlag_; }
-
-    // The machine that runs the current program (pc.h's functions go there).
-    static Machine& current() { return *current_; }
 
     // --- pc.h services ---
     uint8_t peekb(pc::FarPtr p) {
@@ -158,12 +155,6 @@ class Machine {
         Time memoryAccess = 0, loopTurn = 0, blockMove = 0, serviceCall = 0, interrupt = 0,
              farCall = 0, port = 0, videoByte = 0, videoWord = 0;
     };
-    struct DacBurst {
-        bool open = false;
-        Time t = 0;
-        int first = 0;
-        int bytes = 0;
-    };
 
     // The clock: run everything due up to now + cost, then stand at now + cost.
     void advance(Time cost) {
@@ -182,12 +173,9 @@ class Machine {
             now_ += (until - now_ - 1) / cost * cost;
         }
     }
-    // The cards answer to the low ten address lines, as on the ISA bus.
-    PortDevice* decoded(uint16_t port) const { return ports_[port & 0x3FF]; }
     void runDueEvents();
     void deliverInterrupts();
     void dispatch(uint8_t vector);  // INT n or an acknowledged IRQ: flags saved, IF cleared
-    void registerRoutine(pc::FarProc where, std::function<void()> routine);
 
     void onTimerTick(Time due);
     void onFrame(Time due);
@@ -199,7 +187,6 @@ class Machine {
 
     void powerOnState();
     void emit(const char* ev, std::initializer_list<Trace::Field> fields);
-    void flushDacBurst();
     Time memoryCost(uint32_t address, bool word) const {
         if (isVideo(address)) return word ? cost_.videoWord : cost_.videoByte;
         return cost_.memoryAccess;
@@ -237,16 +224,14 @@ class Machine {
     uint64_t lastFrameHash_ = 0;
 
     Memory memory_;
+    InterruptVectors vectors_{memory_};
+    PortMap ports_;
     InterruptController pic_;
     Vga vga_;
     KeyboardBuffer keyboard_;
     DosFiles dosFiles_;
     bool interruptFlag_ = true;
     int interruptDepth_ = 0;
-
-    std::unordered_map<uint32_t, std::function<void()>> routines_;
-    std::unordered_map<pc::InterruptHandler, pc::FarProc> handlerAddresses_;
-    uint16_t nextHandlerOffset_ = 0x0100;
 
     KeyboardController keyboardController_;
     // The last time of day DOS worked out, and the tick count it is for.
@@ -266,11 +251,7 @@ class Machine {
     uint64_t audioDone_ = 0;
     std::vector<int32_t> mix_;
     std::vector<int16_t> mixOut_;
-    std::vector<PortDevice*> ports_ = std::vector<PortDevice*>(0x400, nullptr);
-    DacBurst dacBurst_;
     bool running_ = false;
-
-    static inline Machine* current_ = nullptr;  // the machine whose program is running
 };
 
 }  // namespace vpc

@@ -1,11 +1,19 @@
-// pc.h served by the virtual PC that runs the current program.
+// pc.h served by the virtual PC bound to the calling thread (vpc/pc_binding.h).
+#include "vpc/pc_binding.h"
+
 #include "pc/pc.h"
 #include "vpc/machine.h"
+
+namespace vpc {
+
+thread_local Machine* PcBinding::bound_ = nullptr;
+
+}  // namespace vpc
 
 namespace pc {
 namespace {
 vpc::Machine& m() {
-    return vpc::Machine::current();
+    return vpc::PcBinding::machine();
 }
 }  // namespace
 

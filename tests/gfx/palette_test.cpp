@@ -9,6 +9,7 @@
 #include "program/data_segment.h"
 #include "support/program_harness.h"
 #include "vpc/devices/vga.h"
+#include "vpc/pc_binding.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ class DacTrace : public vpc::Trace {
     void event(Time t, const char* ev, std::initializer_list<Field> fields) override {
         log.event(t, ev, fields);
         if (std::string_view(ev) != "dac_write") return;
-        Burst b{t, 0, 0, false, vpc::Machine::current().vga().dac()};
+        Burst b{t, 0, 0, false, vpc::PcBinding::machine().vga().dac()};
         for (const Field& f : fields) {
             if (std::string_view(f.name) == "first") b.first = f.number;
             if (std::string_view(f.name) == "bytes") b.bytes = f.number;

@@ -11,6 +11,7 @@
 #include "support/program_harness.h"
 #include "support/test_pictures.h"
 #include "vpc/memory.h"
+#include "vpc/pc_binding.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ class WaitSnapshots : public vpc::Trace {
     void event(vpc::Time t, const char* ev, std::initializer_list<Field> fields) override {
         log.event(t, ev, fields);
         if (log.events().back().ev == "mark" && log.events().back().str("name") == "wait") {
-            const uint8_t* v = vpc::Machine::current().memory().data() + vpc::kGraphicsBase;
+            const uint8_t* v = vpc::PcBinding::machine().memory().data() + vpc::kGraphicsBase;
             screens.emplace_back(v, v + 64000);
         }
     }

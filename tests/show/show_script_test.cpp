@@ -15,6 +15,7 @@
 #include "support/test_pictures.h"
 #include "vpc/dos/time_of_day.h"
 #include "vpc/memory.h"
+#include "vpc/pc_binding.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ class ScreenTrace : public vpc::Trace {
         const bool mark =
             e.ev == "mark" && (e.str("name") == "pass" || e.str("name") == "closing_step");
         if (!mark && !(e.ev == "vector_set" && e.num("n") == 0x1C)) return;
-        const uint8_t* v = vpc::Machine::current().memory().data() + vpc::kGraphicsBase;
+        const uint8_t* v = vpc::PcBinding::machine().memory().data() + vpc::kGraphicsBase;
         std::string key = e.ev == "mark" ? e.str("name") : "hook";
         screens[{key, e.ev == "mark" ? int(e.num("value")) : hooks++}] = Screen(v, v + 64000);
     }

@@ -4,6 +4,7 @@
 
 #include "pack/program_blocks.h"
 #include "show/program_image.h"
+#include "vpc/pc_binding.h"
 
 namespace testing_support {
 namespace {
@@ -11,7 +12,7 @@ namespace {
 const std::function<void(vpc::Machine&)>* gBody = nullptr;
 
 void harnessMain() {
-    (*gBody)(vpc::Machine::current());
+    (*gBody)(vpc::PcBinding::machine());
     pc::dosTerminate(0);
 }
 

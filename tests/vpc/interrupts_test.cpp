@@ -6,6 +6,7 @@
 
 #include "support/program_harness.h"
 #include "vpc/bios/bios_data.h"
+#include "vpc/pc_binding.h"
 #include "vpc/time.h"
 
 namespace {
@@ -16,7 +17,7 @@ using vpc::Time;
 
 std::vector<Time> gTicks;
 void recordTick() {
-    gTicks.push_back(vpc::Machine::current().now());
+    gTicks.push_back(vpc::PcBinding::machine().now());
 }
 
 TEST(Interrupts, TicksAreDeliveredAtTheirTimeWhileTheFlagIsSet) {
@@ -68,7 +69,7 @@ TEST(Interrupts, ATickDuringTheTickHandlerWaitsForItsReturn) {
     h.run([&](vpc::Machine& m) {
         pc::dosSetVector(0x1C, pc::handlerAddress([] {
                              recordTick();
-                             auto& mm = vpc::Machine::current();
+                             auto& mm = vpc::PcBinding::machine();
                              if (gTicks.size() == 1) {
                                  // Runs for 1.7 periods: the next tick falls inside and must wait.
                                  const Time until = mm.now() + kTickPeriod * 17 / 10;

@@ -14,6 +14,7 @@
 #include "support/program_harness.h"
 #include "vpc/devices/vga.h"
 #include "vpc/dos/time_of_day.h"
+#include "vpc/pc_binding.h"
 #include "vpc/profile.h"
 
 namespace {
@@ -33,7 +34,7 @@ constexpr uint16_t kFreePort = 0x300;  // nothing decodes it: a write is only tr
 std::vector<Time> gHandlerTimes;
 uint32_t gHandlerTurns = 0;
 void tickHandler() {
-    gHandlerTimes.push_back(vpc::Machine::current().now());
+    gHandlerTimes.push_back(vpc::PcBinding::machine().now());
     pc::portOut(kFreePort, uint8_t(gHandlerTimes.size()));
     pc::portIn(kStatus);
     pc::pokeb(pc::FarPtr{0, 0xB800}, uint8_t(gHandlerTimes.size()));

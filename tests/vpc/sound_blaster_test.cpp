@@ -6,6 +6,7 @@
 
 #include "support/sound_blaster_rig.h"
 #include "support/voice_file.h"
+#include "vpc/pc_binding.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ int gIrqs = 0;
 Time gIrqAt = 0;
 void acknowledgingHandler() {
     ++gIrqs;
-    gIrqAt = vpc::Machine::current().now();
+    gIrqAt = vpc::PcBinding::machine().now();
     in(0x22E);
     pc::endOfInterrupt();
 }

@@ -29,7 +29,7 @@ class AnsSink final : public vpc::FrameSink {
         }
         if (changed || pictures == 0) {
             CellScreen cells;
-            DoorPlayer::displayCells(machine, cells);
+            DoorPlayer::displayCells(machine, cells, &cache_);
             bool differs = false;
             for (size_t i = 0; i < cells.size() && !differs; ++i) {
                 differs = visibleForm(cells[i]) != visibleForm(target_[i]);
@@ -57,6 +57,7 @@ class AnsSink final : public vpc::FrameSink {
   private:
     double rate_;
     CellScreen target_{};
+    PictureCellCache cache_;
     bool started_ = false, newPicture_ = false;
     vpc::Time start_ = 0;
 };

@@ -21,14 +21,15 @@ DoorPlayer::DoorPlayer(CallerLink& link, const DoorSettings& settings, PaceClock
     target_.fill(Cell{' ', 0x07});
 }
 
-void DoorPlayer::displayCells(const vpc::Machine& machine, CellScreen& out) {
+void DoorPlayer::displayCells(const vpc::Machine& machine, CellScreen& out,
+                              PictureCellCache* cache) {
     const uint8_t* memory = machine.memory().data();
     if (machine.vga().mode() == 0x13) {
         std::array<uint8_t, 768> palette{};
         const auto& dac = machine.vga().dac();
         // The DAC's 6-bit components widened so that 63 becomes 255.
         for (size_t i = 0; i < palette.size(); ++i) palette[i] = uint8_t(dac[i] << 2 | dac[i] >> 4);
-        pictureCells({memory + vpc::kGraphicsBase, 64000}, palette, out);
+        pictureCells({memory + vpc::kGraphicsBase, 64000}, palette, out, cache);
         return;
     }
     const uint8_t* cells = memory + vpc::kTextBase;
@@ -80,7 +81,7 @@ void DoorPlayer::present(vpc::Machine& machine, uint64_t frame, vpc::Time t, boo
     bool newPicture = false;
     if (changed || frame == 0 || figures_.pictures == 0) {
         CellScreen cells;
-        displayCells(machine, cells);
+        displayCells(machine, cells, &cache_);
         for (size_t i = 0; i < cells.size() && !newPicture; ++i) {
             newPicture = visibleForm(cells[i]) != visibleForm(target_[i]);
         }

@@ -17,6 +17,7 @@
 #include "frontends/door/ansi_screen_writer.h"
 #include "frontends/door/caller_link.h"
 #include "frontends/door/door_cells.h"
+#include "frontends/door/picture_cells.h"
 #include "frontends/wall_clock_pacer.h"
 #include "vpc/sinks.h"
 
@@ -62,8 +63,10 @@ class DoorPlayer final : public vpc::FrameSink {
     // Why the machine was switched off: empty while it was not.
     const std::string& endReason() const { return endReason_; }
 
-    // The cells a machine's display shows now.
-    static void displayCells(const vpc::Machine& machine, CellScreen& out);
+    // The cells a machine's display shows now (`cache`: the last picture's, to weigh only the
+    // cells that changed).
+    static void displayCells(const vpc::Machine& machine, CellScreen& out,
+                             PictureCellCache* cache = nullptr);
 
   private:
     void takeKeys(vpc::Machine& machine, uint64_t frame);
@@ -76,6 +79,7 @@ class DoorPlayer final : public vpc::FrameSink {
     WallClockPacer pacer_;
     AnsiScreenWriter writer_;
     CellScreen target_{};
+    PictureCellCache cache_;
     std::string out_;
     std::vector<uint16_t> keys_;
     bool started_ = false;

@@ -1,5 +1,8 @@
 #include "frontends/door/picture_cells.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace frontends::door {
@@ -39,40 +42,54 @@ struct Choice {
     }
 };
 
-// The colour of `from` (the first `count` of the 16) nearest to `mean`, and its squared distance.
-int nearest(const Rgb& mean, int count, float& cost) {
-    int best = 0;
-    cost = std::numeric_limits<float>::max();
-    for (int c = 0; c < count; ++c) {
-        const float d = distance2(mean, colourOf(c));
-        if (d < cost) cost = d, best = c;
-    }
-    return best;
+// How many of the shade mixes nearest the cell's mean colour are weighed pixel by pixel.
+constexpr int kShadeCandidates = 48;
+
+float distance(const Rgb& a, const Rgb& b) {
+    return std::sqrt(distance2(a, b));
 }
 
-// The squared error over the cell's pixels is the sum over each part of its pixel count times the
-// squared distance of the part's mean to the colour drawn there, plus what no colour changes: so
-// only the means of the two halves decide.
-Cell bestCell(const Rgb& top, const Rgb& bottom) {
-    Choice choice;
-    float topFg, topBg, bottomFg, bottomBg;
-    const int tf = nearest(top, 16, topFg), tb = nearest(top, 8, topBg);
-    const int bf = nearest(bottom, 16, bottomFg), bb = nearest(bottom, 8, bottomBg);
-    choice.consider(16 * (topFg + bottomBg), kUpperHalf, tf, bb);
-    choice.consider(16 * (bottomFg + topBg), kLowerHalf, bf, tb);
-    // One colour or a mix over the whole cell: the halves' difference is then error too.
-    const Rgb mean{(top.r + bottom.r) / 2, (top.g + bottom.g) / 2, (top.b + bottom.b) / 2};
-    const float spread = 8 * distance2(top, bottom);
+// The distance summed over the cell's pixels, as a judge sees it, of each way of drawing it:
+// each half in each colour exactly (the half blocks and a full block are made of halves); the
+// shades, a mix over the whole cell, for the few mixes nearest the cell's mean.
+Cell bestCell(const std::array<Rgb, 32>& pixels) {
+    float halfCost[2][16] = {};
     for (int c = 0; c < 16; ++c) {
-        choice.consider(32 * distance2(mean, colourOf(c)) + spread, kFullBlock, c, 0);
+        const Rgb colour = colourOf(c);
+        for (int i = 0; i < 32; ++i) halfCost[i / 16][c] += distance(pixels[size_t(i)], colour);
     }
+    Choice choice;
+    for (int fg = 0; fg < 16; ++fg) {
+        choice.consider(halfCost[0][fg] + halfCost[1][fg], kFullBlock, fg, 0);
+        for (int bg = 0; bg < 8; ++bg) {
+            choice.consider(halfCost[0][fg] + halfCost[1][bg], kUpperHalf, fg, bg);
+            choice.consider(halfCost[1][fg] + halfCost[0][bg], kLowerHalf, fg, bg);
+        }
+    }
+    Rgb mean;
+    for (const Rgb& p : pixels) mean.r += p.r / 32, mean.g += p.g / 32, mean.b += p.b / 32;
+    struct Mix {
+        float near;
+        int shade, fg, bg;
+    };
+    std::array<Mix, 3 * 16 * 8> mixes;
+    size_t n = 0;
     for (int s = 0; s < 3; ++s) {
         for (int fg = 0; fg < 16; ++fg) {
             for (int bg = 0; bg < 8; ++bg) {
-                const float d = distance2(mean, mix(colourOf(fg), colourOf(bg), kShadeShare[s]));
-                choice.consider(32 * d + spread, kShades[s], fg, bg);
+                const Rgb m = mix(colourOf(fg), colourOf(bg), kShadeShare[s]);
+                mixes[n++] = {distance2(mean, m), s, fg, bg};
             }
         }
+    }
+    std::partial_sort(mixes.begin(), mixes.begin() + kShadeCandidates, mixes.end(),
+                      [](const Mix& a, const Mix& b) { return a.near < b.near; });
+    for (int k = 0; k < kShadeCandidates; ++k) {
+        const Mix& m = mixes[size_t(k)];
+        const Rgb colour = mix(colourOf(m.fg), colourOf(m.bg), kShadeShare[m.shade]);
+        float cost = 0;
+        for (const Rgb& p : pixels) cost += distance(p, colour);
+        choice.consider(cost, kShades[m.shade], m.fg, m.bg);
     }
     // A full block of a dark colour is a blank on that background: fewer colour changes.
     if (choice.cell.character == kFullBlock && (choice.cell.attribute & 0x0F) < 8) {
@@ -81,24 +98,42 @@ Cell bestCell(const Rgb& top, const Rgb& bottom) {
     return choice.cell;
 }
 
+// Whether the cell at (row, col) covers the same pixels as in the cache.
+bool sameCell(std::span<const uint8_t> pixels, const std::vector<uint8_t>& before, int row,
+              int col) {
+    for (int y = 0; y < 8; ++y) {
+        const size_t at = size_t((row * 8 + y) * 320 + col * 4);
+        if (std::memcmp(pixels.data() + at, before.data() + at, 4) != 0) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void pictureCells(std::span<const uint8_t> pixels, const std::array<uint8_t, 768>& palette,
-                  CellScreen& out) {
+                  CellScreen& out, PictureCellCache* cache) {
+    const bool reuse = cache && cache->pixels.size() == pixels.size() && cache->palette == palette;
     for (int row = 0; row < kRows; ++row) {
         for (int col = 0; col < kColumns; ++col) {
-            Rgb half[2];
+            if (reuse && sameCell(pixels, cache->pixels, row, col)) {
+                out[size_t(row * kColumns + col)] = cache->cells[size_t(row * kColumns + col)];
+                continue;
+            }
+            std::array<Rgb, 32> cell;
             for (int y = 0; y < 8; ++y) {
                 const uint8_t* line = pixels.data() + (row * 8 + y) * 320 + col * 4;
-                Rgb& sum = half[y / 4];
                 for (int x = 0; x < 4; ++x) {
                     const uint8_t* p = &palette[size_t(line[x]) * 3];
-                    sum.r += p[0], sum.g += p[1], sum.b += p[2];
+                    cell[size_t(y * 4 + x)] = {float(p[0]), float(p[1]), float(p[2])};
                 }
             }
-            for (Rgb& h : half) h = {h.r / 16, h.g / 16, h.b / 16};
-            out[size_t(row * kColumns + col)] = bestCell(half[0], half[1]);
+            out[size_t(row * kColumns + col)] = bestCell(cell);
         }
+    }
+    if (cache) {
+        cache->pixels.assign(pixels.begin(), pixels.end());
+        cache->palette = palette;
+        cache->cells = out;
     }
 }
 

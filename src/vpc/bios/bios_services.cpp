@@ -5,7 +5,6 @@
 
 #include "vpc/bios/bios_data.h"
 #include "vpc/dos/time_of_day.h"
-#include "vpc/interrupt_vectors.h"
 #include "vpc/machine.h"
 
 namespace vpc {
@@ -13,14 +12,14 @@ namespace vpc {
 // The vectors as the BIOS leaves them: every one at an IRET, the timer and the keyboard at their
 // routines, the other IRQs at a routine that ends the interrupt.
 void Machine::biosPowerOnVectors() {
-    for (int v = 0; v < kVectorCount; ++v) writeVector(memory_, uint8_t(v), rom::kIret);
-    writeVector(memory_, 0x08, rom::kTimerInterrupt);
-    writeVector(memory_, 0x09, rom::kKeyboardInterrupt);
-    for (int v = 0x0A; v <= 0x0F; ++v) writeVector(memory_, uint8_t(v), rom::kDefaultIrq);
-    registerRoutine(rom::kTimerInterrupt, [this] { biosTimerInterrupt(); });
-    registerRoutine(rom::kKeyboardInterrupt, [this] { biosKeyboardInterrupt(); });
-    registerRoutine(rom::kDefaultIrq, [this] { pic_.endOfInterrupt(); });
-    registerRoutine(rom::kIret, [] {});
+    for (int v = 0; v < kVectorCount; ++v) vectors_.set(uint8_t(v), rom::kIret);
+    vectors_.set(0x08, rom::kTimerInterrupt);
+    vectors_.set(0x09, rom::kKeyboardInterrupt);
+    for (int v = 0x0A; v <= 0x0F; ++v) vectors_.set(uint8_t(v), rom::kDefaultIrq);
+    vectors_.placeRoutine(rom::kTimerInterrupt, [this] { biosTimerInterrupt(); });
+    vectors_.placeRoutine(rom::kKeyboardInterrupt, [this] { biosKeyboardInterrupt(); });
+    vectors_.placeRoutine(rom::kDefaultIrq, [this] { pic_.endOfInterrupt(); });
+    vectors_.placeRoutine(rom::kIret, [] {});
 }
 
 void Machine::biosTimerInterrupt() {
@@ -68,7 +67,7 @@ void Machine::biosSetDacBlock(uint16_t first, uint16_t count, pc::FarPtr table) 
     advance(cost_.serviceCall);
     std::vector<uint8_t> rgb(size_t(count) * 3);
     for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = memory_[linear(table + uint16_t(i))];
-    flushDacBurst();
+    vga_.closeDacBurst(config_.trace);
     if (config_.trace) {
         config_.trace->event(
             now_, "dac_write",

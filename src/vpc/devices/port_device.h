@@ -18,6 +18,12 @@ class PortDevice {
         (void)now;
         return 0xFF;
     }
+    // Whether the device traces its writes to `port` itself (the DAC's data port: a palette
+    // load is one line, not 768); the machine then writes no "port_out" line for them.
+    virtual bool tracesOwnWrites(uint16_t port) const {
+        (void)port;
+        return false;
+    }
     // For a wait on status bits: a time before which every read of `port` gives the same
     // (value & mask) as a read at `now`, the reads changing nothing, as long as no other access
     // or event reaches the device meanwhile. `now` itself promises nothing: each read is made.

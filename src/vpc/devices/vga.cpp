@@ -112,7 +112,22 @@ void Vga::setMode(uint8_t mode) {
     changed_ = true;
 }
 
-void Vga::portOut(uint16_t port, uint8_t value, Time) {
+void Vga::closeDacBurst(Trace* trace) {
+    if (!dacBurst_.open) return;
+    dacBurst_.open = false;
+    if (trace) {
+        trace->event(dacBurst_.t, "dac_write",
+                     {{"first", dacBurst_.first},
+                      {"count", (dacBurst_.bytes + 2) / 3},
+                      {"bytes", dacBurst_.bytes}});
+    }
+}
+
+void Vga::portOut(uint16_t port, uint8_t value, Time now) {
+    if (port == kDacData) {
+        if (!dacBurst_.open) dacBurst_ = DacBurst{true, now, writeIndex_, 0};
+        ++dacBurst_.bytes;
+    }
     switch (port) {
         case 0x3C8:
             writeIndex_ = value;

@@ -18,6 +18,7 @@
 #include "vpc/devices/port_device.h"
 #include "vpc/memory.h"
 #include "vpc/time.h"
+#include "vpc/trace.h"
 
 namespace vpc {
 
@@ -40,6 +41,12 @@ class Vga : public PortDevice {
 
     void portOut(uint16_t port, uint8_t value, Time now) override;
     uint8_t portIn(uint16_t port, Time now) override;
+    // Writes to the DAC's data port come in bursts (a palette load is 768): the VGA traces each
+    // burst as one "dac_write" line, from its first write until closeDacBurst.
+    bool tracesOwnWrites(uint16_t port) const override { return port == kDacData; }
+    // Ends the burst in progress, if any, writing its line to `trace` when there is one: before
+    // any other line of the trace, and at the end of a run.
+    void closeDacBurst(Trace* trace);
     // Input status 1 keeps its bits between the frame's and the line's edges; reading it changes
     // nothing. Other ports promise nothing.
     Time steadyUntil(uint16_t port, uint8_t mask, Time now) override;
@@ -68,6 +75,15 @@ class Vga : public PortDevice {
     static uint8_t textColourRegister(int colour);
 
   private:
+    static constexpr uint16_t kDacData = 0x3C9;
+    struct DacBurst {
+        bool open = false;
+        Time t = 0;
+        int first = 0;
+        int bytes = 0;
+    };
+    DacBurst dacBurst_;
+
     // Input status 1 (port 0x3DA) at `now`.
     uint8_t inputStatus(Time now);
     // Brings the frame and line that `now` falls in up to date.

@@ -5,7 +5,6 @@
 
 #include "vpc/bios/bios_data.h"
 #include "vpc/dos/time_of_day.h"
-#include "vpc/interrupt_vectors.h"
 #include "vpc/machine.h"
 
 namespace vpc {
@@ -75,12 +74,12 @@ void Machine::dosTerminate(uint8_t returnCode) {
 
 pc::FarProc Machine::dosGetVector(uint8_t vector) {
     advance(cost_.serviceCall);
-    return readVector(memory_, vector);
+    return vectors_.get(vector);
 }
 
 void Machine::dosSetVector(uint8_t vector, pc::FarProc proc) {
     advance(cost_.serviceCall);
-    writeVector(memory_, vector, proc);
+    vectors_.set(vector, proc);
     emit("vector_set", {{"n", vector}, {"segment", proc.segment}, {"offset", proc.offset}});
 }
 

@@ -2,6 +2,7 @@
 // screen to new cells with only the changes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 #include "door_test_rig.h"
@@ -26,7 +27,7 @@ void textColourPicture(std::vector<uint8_t>& pixels, std::array<uint8_t, 768>& p
     }
 }
 
-// The squared error of drawing `cell` over the 4 x 8 pixels at cell (col, row).
+// The colour distance of drawing `cell` summed over the 4 x 8 pixels at cell (col, row).
 double cellError(const Cell& cell, const std::vector<uint8_t>& pixels,
                  const std::array<uint8_t, 768>& palette, int col, int row) {
     double e = 0;
@@ -35,7 +36,9 @@ double cellError(const Cell& cell, const std::vector<uint8_t>& pixels,
         for (int x = 0; x < 4; ++x) {
             const uint8_t* p =
                 &palette[size_t(pixels[size_t((row * 8 + y) * 320 + col * 4 + x)]) * 3];
-            for (int k = 0; k < 3; ++k) e += (p[k] - c[size_t(k)]) * (p[k] - c[size_t(k)]);
+            double d2 = 0;
+            for (int k = 0; k < 3; ++k) d2 += (p[k] - c[size_t(k)]) * (p[k] - c[size_t(k)]);
+            e += std::sqrt(d2);
         }
     }
     return e;

@@ -144,7 +144,7 @@ def main():
     parser.add_argument("--moments", required=True)
     parser.add_argument("--exit-screen", required=True)
     parser.add_argument("--cursor-row", type=int, required=True)
-    parser.add_argument("--tolerance", type=float, default=1.1)
+    parser.add_argument("--tolerance", type=float, default=1.03)
     args = parser.parse_args()
     data = open(args.bytes, "rb").read()
     ok = judge_moments(data, args.moments, args.tolerance)
