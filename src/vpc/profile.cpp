@@ -4,30 +4,8 @@ namespace vpc {
 
 namespace {
 
-// The table is constant data: a profile's name and summary are kept as plain text here so that
-// the rows need no start-up code, and profiles() may be called from any static initialiser.
-struct ProfileRow {
-    const char* name;
-    const char* summary;
-    uint64_t cpu_hz;
-    bool pushKeepsOldSp;
-    uint32_t loopTurn_cycles;
-    uint32_t memoryAccess_cycles;
-    uint32_t blockMove_cycles;
-    uint32_t serviceCall_cycles;
-    uint32_t interrupt_cycles;
-    uint32_t farCall_cycles;
-    uint32_t portAccess_ns;
-    uint32_t videoByte_ns;
-    uint32_t videoWord_ns;
-};
-
-// Cycle figures are the instruction timings of each CPU's programmer's reference (LOOP, MOV
-// r/m, REP MOVS/STOS, INT/IRET, far CALL/RET) rounded up for wait states; bus figures are ISA
-// bus cycles at 8 MHz (8-bit card: six bus clocks a byte; 16-bit card: three bus clocks plus the
-// card's own wait states) and a 32-bit local bus card. docs/profiles.md has the derivations.
-constexpr ProfileRow kProfileRows[] = {
-    {
+Profile pc8088() {
+    return {
         .name = "8088",
         .summary = "IBM PC/XT class 8088 at 4.77 MHz, 8-bit VGA card",
         .cpu_hz = 4772727,
@@ -41,8 +19,11 @@ constexpr ProfileRow kProfileRows[] = {
         .portAccess_ns = 1000,
         .videoByte_ns = 1000,
         .videoWord_ns = 2000,
-    },
-    {
+    };
+}
+
+Profile sx16() {
+    return {
         .name = "386sx-16",
         .summary = "386SX at 16 MHz, 8-bit ISA VGA card",
         .cpu_hz = 16000000,
@@ -56,8 +37,11 @@ constexpr ProfileRow kProfileRows[] = {
         .portAccess_ns = 1000,
         .videoByte_ns = 750,
         .videoWord_ns = 1500,
-    },
-    {
+    };
+}
+
+Profile dx33() {
+    return {
         .name = "386dx-33",
         .summary = "386DX at 33 MHz with cache, 16-bit ISA VGA card (the default)",
         .cpu_hz = 33000000,
@@ -71,8 +55,11 @@ constexpr ProfileRow kProfileRows[] = {
         .portAccess_ns = 1000,
         .videoByte_ns = 400,
         .videoWord_ns = 550,
-    },
-    {
+    };
+}
+
+Profile dx266() {
+    return {
         .name = "486dx2-66",
         .summary = "486DX2 at 66 MHz, VESA local bus VGA card",
         .cpu_hz = 66000000,
@@ -86,8 +73,11 @@ constexpr ProfileRow kProfileRows[] = {
         .portAccess_ns = 1000,
         .videoByte_ns = 60,
         .videoWord_ns = 60,
-    },
-    {
+    };
+}
+
+Profile fast() {
+    return {
         .name = "fast",
         .summary = "a machine on which drawing and transfers cost almost nothing",
         .cpu_hz = 4000000000,
@@ -101,35 +91,17 @@ constexpr ProfileRow kProfileRows[] = {
         .portAccess_ns = 100,  // the I/O bus keeps its pace: polling a port is not free
         .videoByte_ns = 1,
         .videoWord_ns = 1,
-    },
-};
-
-Profile toProfile(const ProfileRow& row) {
-    return Profile{
-        .name = row.name,
-        .summary = row.summary,
-        .cpu_hz = row.cpu_hz,
-        .pushKeepsOldSp = row.pushKeepsOldSp,
-        .loopTurn_cycles = row.loopTurn_cycles,
-        .memoryAccess_cycles = row.memoryAccess_cycles,
-        .blockMove_cycles = row.blockMove_cycles,
-        .serviceCall_cycles = row.serviceCall_cycles,
-        .interrupt_cycles = row.interrupt_cycles,
-        .farCall_cycles = row.farCall_cycles,
-        .portAccess_ns = row.portAccess_ns,
-        .videoByte_ns = row.videoByte_ns,
-        .videoWord_ns = row.videoWord_ns,
     };
 }
 
 }  // namespace
 
+// Cycle figures are the instruction timings of each CPU's programmer's reference (LOOP, MOV
+// r/m, REP MOVS/STOS, INT/IRET, far CALL/RET) rounded up for wait states; bus figures are ISA
+// bus cycles at 8 MHz (8-bit card: six bus clocks a byte; 16-bit card: three bus clocks plus the
+// card's own wait states) and a 32-bit local bus card. docs/profiles.md has the derivations.
 const std::vector<Profile>& profiles() {
-    static const std::vector<Profile> kProfiles = [] {
-        std::vector<Profile> list;
-        for (const ProfileRow& row : kProfileRows) list.push_back(toProfile(row));
-        return list;
-    }();
+    static const std::vector<Profile> kProfiles = {pc8088(), sx16(), dx33(), dx266(), fast()};
     return kProfiles;
 }
 

@@ -15,6 +15,10 @@
 //                         plays from the disk
 //          soundless      with no audio output the page plays without sound (Firefox with no
 //                         sound server)
+//          site           the page from dialtone-pack web on a host as a sysop's is: plain http
+//                         under a real name, files missing, JavaScript off, a slow line, a
+//                         Content-Security-Policy, taps and Tab, the exit screen as text, the
+//                         icon, and ?pack= naming another site
 //   --engine chromium (the default) or firefox: Debian's Chromium or Firefox ESR, headless
 // Exits 77 (skipped) when playwright-core or the web build is missing, 1 when a check fails.
 import {spawn, spawnSync} from 'node:child_process';
@@ -23,7 +27,7 @@ import os from 'node:os';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 
-import {serveFolder} from './static_server.mjs';
+import {cspPolicy, serveFolder} from './static_server.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const args = {group: process.argv[2]};
@@ -35,9 +39,13 @@ for (let i = 3; i < process.argv.length; i += 2) {
 // WebDriver BiDi instead.
 const engine = args.engine || 'chromium';
 const engines = {
+  // dialtone.test is 127.0.0.1 under a name that is not the local host's: a page from there is
+  // not a secure one, as a site's over plain http is not.
   chromium: {command: 'chromium', type: 'chromium', options: {
-    args: ['--no-sandbox', '--autoplay-policy=user-gesture-required']}},
-  firefox: {command: 'firefox-esr', type: 'firefox', options: {channel: 'moz-firefox'}},
+    args: ['--no-sandbox', '--autoplay-policy=user-gesture-required',
+           '--host-resolver-rules=MAP dialtone.test 127.0.0.1']}},
+  firefox: {command: 'firefox-esr', type: 'firefox', options: {
+    channel: 'moz-firefox', firefoxUserPrefs: {'network.dns.localDomains': 'dialtone.test'}}},
 };
 if (!engines[engine]) throw new Error('no engine ' + engine);
 let browserType;
@@ -98,7 +106,7 @@ if (engine === 'firefox') {
   browserEnv.HOME = path.join(work, 'home');
   fs.mkdirSync(browserEnv.HOME);
 }
-if (engine === 'firefox' && args.group === 'realtime') {
+if (engine === 'firefox' && (args.group === 'realtime' || args.group === 'site')) {
   const runtime = fs.mkdtempSync(path.join(os.tmpdir(), 'dialtone-sound-'));
   soundServer = spawn('pulseaudio', ['--daemonize=no', '--exit-idle-time=-1', '-n',
                                      '--load=module-null-sink sink_name=silent',
@@ -283,8 +291,8 @@ function frameAt(framesDir, seconds) {
       .stdout.trim();
 }
 
-// RMS of each 50 ms of a 16-bit mono WAV file.
-function wavEnvelope(file) {
+// RMS of each 50 ms of a 16-bit mono WAV file, from `from_s` seconds on.
+function wavEnvelope(file, from_s = 0) {
   const b = fs.readFileSync(file);
   let at = 12, rate = 0, data = null;
   while (at + 8 <= b.length) {
@@ -294,7 +302,7 @@ function wavEnvelope(file) {
     at += 8 + size + (size & 1);
   }
   const block = rate / 20, out = [];
-  for (let s = 0; s + block * 2 <= data.length; s += block * 2) {
+  for (let s = Math.round(from_s * rate) * 2; s + block * 2 <= data.length; s += block * 2) {
     let sum = 0;
     for (let i = 0; i < block; i++) sum += (data.readInt16LE(s + i * 2) / 32768) ** 2;
     out.push(Math.sqrt(sum / block));
@@ -320,8 +328,6 @@ async function realtime() {
                                              path.join(work, 'sb.wav')]);
   const song = nativeRun('realtime-nosb', ['--no-sb', '--wav', path.join(work, 'nosb.wav')]);
   void song;
-  const withClips = wavEnvelope(path.join(work, 'sb.wav'));
-  const songOnly = wavEnvelope(path.join(work, 'nosb.wav'));
 
   const loadStart = performance.now();
   const page = await openPage(`${origin}/page/index.html?clock=${clock}`);
@@ -363,24 +369,33 @@ async function realtime() {
             wallEnd.toFixed(2)} s from the first picture`);
   compareTraces('real time', end.trace, nat.trace);
 
+  // The sound joins the picture when the browser gives it (Firefox takes a second or two): from
+  // then on it is the native sound, 50 ms by 50 ms.
   const env = end.sound.envelope.map((e) => e[0]);
-  const seconds = (a, b) => env.slice(a * 20, b * 20);
+  const from_s = (end.sound.from_us || 0) / 1e6;
+  const skip = Math.round(from_s * 20);
+  const withClipsHeard = wavEnvelope(path.join(work, 'sb.wav'), from_s);
+  const songOnlyHeard = wavEnvelope(path.join(work, 'nosb.wav'), from_s);
+  const seconds = (a, b) => env.slice(Math.max(0, a * 20 - skip), b * 20 - skip);
   const mean = (l) => l.reduce((s, v) => s + v, 0) / Math.max(1, l.length);
-  check(end.sound.rate > 0 && end.sound.received >= Math.floor(16 * end.sound.rate),
-        'the AudioWorklet received the whole show', `${end.sound.received} samples at ${
+  console.log(`      the sound joined at ${from_s.toFixed(3)} s of the show`);
+  check(from_s < 2.5, 'the sound joins within the show\'s first seconds', `${from_s} s`);
+  check(end.sound.rate > 0 && end.sound.received >= Math.floor((16 - from_s) * end.sound.rate),
+        'the AudioWorklet received the whole show from there', `${end.sound.received} samples at ${
         end.sound.rate} Hz`);
-  check(mean(seconds(2, 5)) > 0.01, 'the song reaches the worklet (2-5 s, before any clip)',
-        `RMS ${mean(seconds(2, 5)).toFixed(4)}`);
-  check(correlation(env, withClips) > 0.95,
+  check(mean(seconds(Math.ceil(from_s + 0.5), 5)) > 0.01,
+        'the song reaches the worklet (before any clip)',
+        `RMS ${mean(seconds(Math.ceil(from_s + 0.5), 5)).toFixed(4)}`);
+  check(correlation(env, withClipsHeard) > 0.95,
         'the sound\'s loudness follows the native run\'s, 50 ms by 50 ms',
-        `correlation ${correlation(env, withClips).toFixed(3)}`);
+        `correlation ${correlation(env, withClipsHeard).toFixed(3)}`);
   // Where the clips play, the page's sound is the native sound with the clips, not without.
   let toClips = 0, toSong = 0, windows = 0;
-  for (let i = 0; i < Math.min(env.length, withClips.length); i++) {
-    if (Math.abs(withClips[i] - songOnly[i]) < 0.02) continue;
+  for (let i = 0; i < Math.min(env.length, withClipsHeard.length); i++) {
+    if (Math.abs(withClipsHeard[i] - songOnlyHeard[i]) < 0.02) continue;
     windows++;
-    toClips += Math.abs(env[i] - withClips[i]);
-    toSong += Math.abs(env[i] - songOnly[i]);
+    toClips += Math.abs(env[i] - withClipsHeard[i]);
+    toSong += Math.abs(env[i] - songOnlyHeard[i]);
   }
   check(windows > 10 && toClips < 0.5 * toSong, 'the speech clips reach the worklet',
         `${windows} windows of 50 ms where the clips are heard; distance to the native sound ` +
@@ -588,7 +603,292 @@ async function soundless() {
   await page.close();
 }
 
-const groups = {deterministic, realtime, stall, packs, soundless};
+// ---- the page on a sysop's site ---------------------------------------------------------------
+
+// The text screen an ANSI file draws: 25 rows of 80 bytes (cursor moves, CR, LF; colours left
+// out), for the page's exit screen as text.
+function ansiScreen(bytes) {
+  const rows = Array.from({length: 25}, () => new Array(80).fill(32));
+  let r = 0, c = 0;
+  for (let i = 0; i < bytes.length && bytes[i] !== 0x1A; i++) {
+    const b = bytes[i];
+    if (b === 0x1B && bytes[i + 1] === 0x5B) {
+      let j = i + 2;
+      while (j < bytes.length && !(bytes[j] >= 0x40 && bytes[j] <= 0x7E)) j++;
+      const numbers = bytes.subarray(i + 2, j).toString().split(';').map((n) => Number(n) || 1);
+      if (bytes[j] === 0x48) [r, c] = [numbers[0] - 1, (numbers[1] || 1) - 1];
+      i = j;
+    } else if (b === 0x0D) {
+      c = 0;
+    } else if (b === 0x0A) {
+      r++;
+    } else if (r < 25) {
+      rows[r][c] = b;
+      if (++c === 80) [r, c] = [r + 1, 0];
+    }
+  }
+  return rows;
+}
+// Whether the page's rows are the screen's cells: ASCII as it is, every other character of the
+// screen as one and the same non-ASCII character wherever it stands.
+function sameScreen(rows, cells) {
+  if (!rows || rows.length !== 25) return 'no 25 rows';
+  const seen = new Map();
+  for (let r = 0; r < 25; r++) {
+    const row = [...rows[r]];
+    if (row.length !== 80) return `row ${r + 1} has ${row.length} characters`;
+    for (let c = 0; c < 80; c++) {
+      const b = cells[r][c], got = row[c];
+      const ok = b < 128 ? got === String.fromCharCode(b)
+                         : got.charCodeAt(0) >= 128 && (seen.get(b) || got) === got;
+      seen.set(b, got);
+      if (!ok) return `row ${r + 1} column ${c + 1}: ${JSON.stringify(got)} for byte ${b}`;
+    }
+  }
+  return '';
+}
+
+// A part of a group: a part that throws (a page that never gets where it should) is a failed
+// check, and the group goes on to the next part.
+async function step(what, body) {
+  try {
+    await body();
+  } catch (e) {
+    check(false, what, e.message.split('\n')[0]);
+  }
+}
+
+async function site() {
+  const port = new URL(origin).port;
+  const tiny = buildFixture(args.fixture, 'tiny.pack');
+  const long = longClipFixture();
+  const title = 'Tiny Show';
+  const make = (pack, name, extra = []) => {
+    const r = run(args['pack-tool'], ['web', pack, path.join(served, name), '--page', args.page,
+                                      ...extra]);
+    check(r.status === 0, `dialtone-pack web ${extra.join(' ')} writes ${name}`, r.stderr);
+  };
+  make(tiny, 'site');
+  make(long, 'long-site');
+  make(tiny, 'open-site', ['--allow-pack-from', `http://localhost:${port}`]);
+  const missing = async (file, query = '') => {
+    const page = await browser.newPage();
+    await page.route('**/' + file, (r) => r.fulfill({status: 404, body: ''}));
+    await page.goto(`${origin}/site/index.html${query}`);
+    return page;
+  };
+
+  // The page's script missing: its fallback says so after a while (looked at last).
+  const noScript = await missing('dialtone-page.js');
+  const briefly = {timeout: 3000};
+
+  // JavaScript off: the preview, the show's name and a line.
+  await step('JavaScript off', async () => {
+    // (Firefox over WebDriver BiDi takes JavaScript off only for a whole browser.)
+    const offBrowser = engine === 'firefox'
+        ? await browserType.launch({executablePath: browserPath, env: browserEnv,
+                                    ...engines.firefox.options,
+                                    firefoxUserPrefs: {'javascript.enabled': false}})
+        : null;
+    const off = await (offBrowser || browser).newContext({javaScriptEnabled: false});
+    const offPage = await off.newPage();
+    await offPage.goto(`${origin}/site/index.html`);
+    const offText = (await offPage.textContent('#noscript', briefly)) || '';
+    const offPicture = await offPage.locator('#noscript img').boundingBox().catch(() => null);
+    check(await offPage.isVisible('#noscript') && offText.includes(title) &&
+          offText.includes('JavaScript') && offPicture && offPicture.height > 100,
+          'with JavaScript off the page shows the preview, the show\'s name and why',
+          `${JSON.stringify(offText.trim().replace(/\s+/g, ' '))}, picture ${JSON.stringify(offPicture)}`);
+    await off.close();
+    if (offBrowser) await offBrowser.close();
+  });
+
+  // Each file of the machine missing: a message naming it and the server's answer.
+  await step('missing files', async () => {
+    for (const file of ['dialtone.wasm', 'dialtone-worker.js', 'dialtone.js']) {
+      const page = await missing(file, '?virtual=1');
+      const state = await waitState(page, ['error', 'ended'], 20000);
+      const message = await page.evaluate(() => window.dialtone.message);
+      check(state === 'error' && message.startsWith(file) && message.includes('404') &&
+            !/abort/i.test(message), `${file} missing: the page says which file and why`,
+            JSON.stringify(message));
+      await page.close();
+    }
+  });
+
+  // A pack over a slow line: progress while it loads.
+  await step('a slow pack', async () => {
+    const slow = await openPage(`${origin}/site/index.html?virtual=1&pack=/slow/site/show.pack`);
+    const seen = await slow.waitForFunction(() => {
+      const p = window.dialtone.progress;
+      const text = document.getElementById('loading-text').textContent;
+      return p && p.loaded > 0 && p.loaded < p.total && /\d+ %/.test(text) && text;
+    }, null, {timeout: 10000, polling: 10}).then((h) => h.jsonValue(), () => '');
+    check(seen !== '', 'a slow pack shows its progress', JSON.stringify(seen));
+    await slow.close();
+  });
+
+  // ?pack= naming another site's pack: refused, unless the page's sysop allowed that site.
+  await step('?pack= from another site', async () => {
+    const foreign = `&pack=http://localhost:${port}/cors/site/show.pack`;
+    const refused = await virtualRun(`${origin}/site/index.html?virtual=1${foreign}`);
+    check(refused.state === 'error' && refused.message.includes('own site'),
+          '?pack= naming another site\'s pack is refused', JSON.stringify(refused.message));
+    const allowed = await virtualRun(`${origin}/open-site/index.html?virtual=1${foreign}`);
+    check(allowed.state === 'ended', 'and played where the sysop allowed that site',
+          JSON.stringify(allowed.message));
+  });
+
+  // Plain http under a real name: the picture at once, and the overlay says why there is no
+  // sound and how to mend it.
+  await step('plain http', async () => {
+    const plain = await openPage(`http://dialtone.test:${port}/site/index.html`);
+    await waitState(plain, ['ready'], 30000);
+    await plain.click('#play');
+    const clicked = performance.now();
+    await plain.waitForFunction(() => window.dialtone.shown.frames > 0, null, {timeout: 5000})
+        .catch(() => {});
+    const firstPicture_ms = performance.now() - clicked;
+    const said = await plain.evaluate(() => window.dialtone.soundProblem);
+    check(firstPicture_ms < 1500 && said.includes('https') &&
+          (await plain.isVisible('#notice')) && said.includes('dialtone.test'),
+          'over plain http the picture plays and the page says the sound needs https',
+          `first picture ${firstPicture_ms.toFixed(0)} ms after the click; ${JSON.stringify(said)}`);
+    await plain.close();
+  });
+
+  // The sound output's file missing: the picture plays, the page says which file; once the file
+  // is there, a tap on the picture brings the sound in.
+  // (Taken from the folder: a worklet's fetch does not pass the test's routes.)
+  await step('the sound output\'s file missing', async () => {
+    make(tiny, 'quiet-site');
+    const audioFile = path.join(served, 'quiet-site', 'dialtone-audio.js');
+    const audioScript = fs.readFileSync(audioFile);
+    fs.rmSync(audioFile);
+    const quiet = await openPage(`${origin}/quiet-site/index.html?clock=${clock}`);
+    await waitState(quiet, ['ready'], 30000);
+    await quiet.click('#play');
+    await quiet.waitForFunction(() => window.dialtone.shown.frames > 0 &&
+                                window.dialtone.soundProblem, null, {timeout: 10000})
+        .catch(() => {});
+    const why = await quiet.evaluate(() => window.dialtone.soundProblem);
+    check(why.includes('dialtone-audio.js') && why.includes('404'),
+          'the sound output\'s file missing: the picture plays and the page says so',
+          JSON.stringify(why));
+    fs.writeFileSync(audioFile, audioScript);
+    await quiet.click('#display');
+    const joined = await quiet.waitForFunction(() => window.dialtone.sound.received > 0 &&
+                                               window.dialtone.sound.from_us > 0, null,
+                                               {timeout: 10000})
+        .then(() => quiet.evaluate(() => window.dialtone.sound),
+              async () => {
+                const s = await quiet.evaluate(() => ({state: window.dialtone.state,
+                                                       problem: window.dialtone.soundProblem,
+                                                       shown: window.dialtone.shown,
+                                                       sound: window.dialtone.sound}));
+                console.log('      ' + JSON.stringify(s));
+                return null;
+              });
+    check(joined && !(await quiet.isVisible('#notice')),
+          'a later tap tries again, and the sound joins the show where it is',
+          JSON.stringify(joined && {rate: joined.rate, from_us: joined.from_us,
+                                    received: joined.received}));
+    await quiet.close();
+  });
+
+  // Under the Content-Security-Policy a host may set, in real time: Tab moves on, a tap on the
+  // picture is Space for the show's key check, and the exit screen is text over its picture.
+  await step('the Content-Security-Policy, taps, Tab and the exit screen', async () => {
+    const strict = await browser.newPage({viewport: {width: 1000, height: 800}});
+    await strict.addInitScript(() => {
+      window.violations = [];
+      document.addEventListener('securitypolicyviolation',
+                                (e) => window.violations.push(e.violatedDirective + ' ' +
+                                                              e.blockedURI));
+    });
+    await strict.goto(`${origin}/csp/long-site/index.html?clock=${clock}`);
+    await waitState(strict, ['ready'], 30000);
+    await strict.click('#play');
+    await strict.waitForFunction(() => window.dialtone.shown.mode === 3 &&
+                                 window.dialtone.shown.t_us > 3000000, null,
+                                 {timeout: 40000, polling: 20});
+    await strict.keyboard.press('Tab');
+    const focused = await strict.evaluate(() => document.activeElement.tagName);
+    await strict.waitForTimeout(300);
+    const box = await strict.locator('#display').boundingBox();
+    await strict.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+    await waitState(strict, ['ended', 'error'], 20000);
+    const end = await strict.evaluate(() => ({
+      trace: window.dialtone.trace, violations: window.violations, sound: window.dialtone.sound,
+      rendering: getComputedStyle(document.getElementById('display')).imageRendering,
+      rows: window.dialtone.screenText, label: document.getElementById('display').ariaLabel ||
+          document.getElementById('display').getAttribute('aria-label'),
+      icon: document.querySelector('link[rel=icon]') && document.querySelector('link[rel=icon]').href,
+    }));
+    check(end.violations.length === 0 && end.rendering === 'pixelated' && end.sound.received > 0,
+          `the page plays, styled and with its sound, under ${cspPolicy}`,
+          `violations ${JSON.stringify(end.violations)}, ${end.rendering}, ${
+          end.sound.received} samples`);
+    const ev = events(end.trace || '');
+    const textAt = (ev.find((e) => e.ev === 'video_mode' && e.mode === 3) || {}).t_us;
+    const press = ev.find((e) => e.ev === 'key_press');
+    const exit = ev.find((e) => e.ev === 'exit');
+    check(focused === 'BUTTON' && !ev.some((e) => e.ev === 'key_press' && e.key === 0x0F09),
+          'Tab moves on to the page\'s buttons and does not reach the PC', focused);
+    check(press && press.key === 0x3920 && press.t_us > textAt && exit &&
+          exit.t_us - press.t_us < 200000 && ev.some((e) => e.ev === 'key_read' && e.key === 0x3920),
+          'a tap on the picture is Space for the show\'s key check',
+          `key ${press && press.key.toString(16)} at ${press && press.t_us / 1e6} s, exit at ${
+          exit && exit.t_us / 1e6} s`);
+
+    // The exit screen as text: cell over cell, selectable; the canvas named; the icon there.
+    const screenFile = fs.readFileSync(path.join(args.fixture, 'exit.ans'));
+    const differs = sameScreen(end.rows, ansiScreen(screenFile));
+    const layer = await strict.evaluate(() => {
+      const t = document.getElementById('screen-text');
+      const c = document.getElementById('display').getBoundingClientRect();
+      const b = t.getBoundingClientRect();
+      window.getSelection().selectAllChildren(t);
+      return {text: window.getSelection().toString(), visible: !t.hidden,
+              same: [b.x - c.x, b.y - c.y, b.width - c.width, b.height - c.height]
+                  .every((d) => Math.abs(d) < 0.5),
+              rowHeight: t.firstElementChild && t.firstElementChild.getBoundingClientRect().height,
+              height: c.height};
+    });
+    check(differs === '' && layer.visible && layer.same && layer.text.includes('call 555-0199') &&
+          Math.abs(layer.rowHeight * 25 - layer.height) < 1,
+          'the exit screen is there as text, each row over its row, to select',
+          differs || JSON.stringify({...layer, text: layer.text.slice(0, 40)}));
+    check(end.label === title, 'the picture is named by the show\'s title', end.label);
+    const icon = end.icon ? await strict.evaluate((u) => fetch(u).then((r) => r.status), end.icon) : 0;
+    check(icon === 200, 'the page\'s icon is there', `${end.icon}: ${icon}`);
+
+    // "Play again" off the exit screen, where the picture fills the window.
+    await strict.setViewportSize({width: 1280, height: 960});
+    await strict.waitForTimeout(300);
+    const again = await strict.locator('#again').boundingBox();
+    const picture = await strict.locator('#display').boundingBox();
+    const overlaps = again && picture && again.x < picture.x + picture.width &&
+        picture.x < again.x + again.width && again.y < picture.y + picture.height &&
+        picture.y < again.y + again.height;
+    check(again && !overlaps && again.y + again.height <= 960,
+          '"Play again" does not cover the exit screen', JSON.stringify({again, picture}));
+    await strict.close();
+  });
+
+  // The script missing, seconds on: its fallback says what is wrong.
+  await step('the script missing', async () => {
+    const stuck = (await noScript.isVisible('.stuck')) ? await noScript.textContent('.stuck') : '';
+    const shownName = await noScript.textContent('#loading .show-name').catch(() => '');
+    const preview = await noScript.locator('#loading img').boundingBox().catch(() => null);
+    check(stuck.includes('dialtone-page.js') && shownName === title && preview &&
+          preview.height > 100, 'without its script the page shows the preview, the name and why',
+          JSON.stringify({stuck: stuck.trim().replace(/\s+/g, ' '), shownName, preview}));
+    await noScript.close();
+  });
+}
+
+const groups = {deterministic, realtime, stall, packs, soundless, site};
 let skipped = false;
 try {
   if (!groups[args.group]) throw new Error('no test group ' + args.group);

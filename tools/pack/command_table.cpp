@@ -63,13 +63,13 @@ Command addContactSheet(CLI::App& app) {
     return {c, [o] { return commandContactSheet(o->pack, o->out, std::cout, std::cerr); }};
 }
 
-struct WebOptions {
+struct WebCommandLine {
     std::string pack, out, page;  // no page given: the one this copy has
-    bool single = false;
+    WebOptions options;
 };
 
 Command addWeb(CLI::App& app) {
-    auto o = std::make_shared<WebOptions>();
+    auto o = std::make_shared<WebCommandLine>();
     auto* c = app.add_subcommand(
         "web", "write the show as a web page: a folder of static files to upload as it is");
     c->add_option("PACK", o->pack, "the pack file")->required();
@@ -77,15 +77,27 @@ Command addWeb(CLI::App& app) {
                   "the folder to write (created if missing), or with --single-file the HTML "
                   "file")
         ->required();
-    c->add_flag("--single-file", o->single,
+    c->add_flag("--single-file", o->options.singleFile,
                 "put the page, its machine and the pack into the one HTML file OUT, which also "
                 "opens from the disk");
     c->add_option("--page", o->page,
                   "the web build's page folder (default: the one this copy has; "
                   "dialtone-pack --version says whether it has one)")
         ->option_text("DIR");
-    return {c,
-            [o] { return commandWeb(o->pack, o->out, o->page, o->single, std::cout, std::cerr); }};
+    c->add_flag("--force", o->options.force,
+                "replace files in OUT that dialtone-pack web did not write (each is named)");
+    c->add_option("--url", o->options.url,
+                  "the address the folder will have on the web, for link cards' absolute "
+                  "addresses")
+        ->option_text("URL");
+    c->add_option("--allow-pack-from", o->options.packOrigins,
+                  "a site (https://host) whose packs ?pack= may play, besides the page's own; "
+                  "* for any")
+        ->option_text("ORIGIN");
+    return {c, [o] {
+                o->options.pageDir = o->page;
+                return commandWeb(o->pack, o->out, o->options, std::cout, std::cerr);
+            }};
 }
 
 }  // namespace

@@ -67,20 +67,7 @@ void YuvConverter::chromaSums(const IndexedImage& in, int row, int32_t* cb, int3
     }
 }
 
-void YuvConverter::convert(const IndexedImage& in, YuvPicture& out) {
-    prepare(in.width, in.height);
-    paletteTables(in);
-    out.width = width_;
-    out.height = height_;
-    const int cw = width_ / 2, ch = height_ / 2;
-    out.y.resize(size_t(width_) * size_t(height_));
-    out.cb.resize(size_t(cw) * size_t(ch));
-    out.cr.resize(size_t(cw) * size_t(ch));
-    lumaPlane(in, out);
-    chromaPlanes(in, out);
-}
-
-void YuvConverter::paletteTables(const IndexedImage& in) {
+void YuvConverter::colourTables(const IndexedImage& in) {
     const Weights& w = matrix_ == ColourMatrix::bt709 ? kBt709 : kBt601;
     for (int i = 0; i < 256; ++i) {
         const int64_t r = in.palette[size_t(i * 3)], g = in.palette[size_t(i * 3 + 1)],
@@ -103,22 +90,19 @@ void YuvConverter::lumaPlane(const IndexedImage& in, YuvPicture& out) const {
             continue;
         }
         lastRow = row;
-        lumaRow(in.index.data() + size_t(row) * size_t(in.width), in.width, dst);
-    }
-}
-
-void YuvConverter::lumaRow(const uint8_t* src, int inWidth, uint8_t* dst) const {
-    if (width_ == 4 * inWidth) {
-        // Mode 13h at 1280 wide, the default: four bytes a source pixel, stored at once.
-        for (int x = 0; x < inWidth; ++x) {
-            const uint32_t four = luma_[src[x]] * 0x01010101u;
-            std::memcpy(dst + 4 * x, &four, 4);
+        const uint8_t* src = in.index.data() + size_t(row) * size_t(in.width);
+        if (width_ == 4 * in.width) {
+            // Mode 13h at 1280 wide, the default: four bytes a source pixel, stored at once.
+            for (int x = 0; x < in.width; ++x) {
+                const uint32_t four = luma_[src[x]] * 0x01010101u;
+                std::memcpy(dst + 4 * x, &four, 4);
+            }
+        } else if (width_ % in.width == 0) {
+            const int k = width_ / in.width;
+            for (int x = 0; x < in.width; ++x) std::memset(dst + k * x, luma_[src[x]], size_t(k));
+        } else {
+            for (int x = 0; x < width_; ++x) dst[x] = luma_[src[sx_[size_t(x)]]];
         }
-    } else if (width_ % inWidth == 0) {
-        const int k = width_ / inWidth;
-        for (int x = 0; x < inWidth; ++x) std::memset(dst + k * x, luma_[src[x]], size_t(k));
-    } else {
-        for (int x = 0; x < width_; ++x) dst[x] = luma_[src[sx_[size_t(x)]]];
     }
 }
 
@@ -126,9 +110,18 @@ void YuvConverter::lumaRow(const uint8_t* src, int inWidth, uint8_t* dst) const 
 void YuvConverter::chromaPlanes(const IndexedImage& in, YuvPicture& out) {
     const int cw = width_ / 2, ch = height_ / 2;
     sumRow_[0] = sumRow_[1] = -1;
+    auto sumsOf = [&](int row) -> int {
+        for (int k = 0; k < 2; ++k) {
+            if (sumRow_[k] == row) return k;
+        }
+        const int k = sumRow_[0] < sumRow_[1] ? 0 : 1;  // the older row, as rows only grow
+        chromaSums(in, row, sumCb_[k].data(), sumCr_[k].data());
+        sumRow_[k] = row;
+        return k;
+    };
     for (int cy = 0; cy < ch; ++cy) {
-        const int a = cachedSums(in, sy_[size_t(2 * cy)]);
-        const int b = cachedSums(in, sy_[size_t(2 * cy + 1)]);
+        const int a = sumsOf(sy_[size_t(2 * cy)]);
+        const int b = sumsOf(sy_[size_t(2 * cy + 1)]);
         const int32_t *cbA = sumCb_[a].data(), *cbB = sumCb_[b].data();
         const int32_t *crA = sumCr_[a].data(), *crB = sumCr_[b].data();
         uint8_t* cbOut = out.cb.data() + size_t(cy) * size_t(cw);
@@ -140,15 +133,17 @@ void YuvConverter::chromaPlanes(const IndexedImage& in, YuvPicture& out) {
     }
 }
 
-// Which of the two cached rows holds this source row's pair sums, summing it if neither does.
-int YuvConverter::cachedSums(const IndexedImage& in, int row) {
-    for (int k = 0; k < 2; ++k) {
-        if (sumRow_[k] == row) return k;
-    }
-    const int k = sumRow_[0] < sumRow_[1] ? 0 : 1;  // the older row, as rows only grow
-    chromaSums(in, row, sumCb_[k].data(), sumCr_[k].data());
-    sumRow_[k] = row;
-    return k;
+void YuvConverter::convert(const IndexedImage& in, YuvPicture& out) {
+    prepare(in.width, in.height);
+    colourTables(in);
+    out.width = width_;
+    out.height = height_;
+    const int cw = width_ / 2, ch = height_ / 2;
+    out.y.resize(size_t(width_) * size_t(height_));
+    out.cb.resize(size_t(cw) * size_t(ch));
+    out.cr.resize(size_t(cw) * size_t(ch));
+    lumaPlane(in, out);
+    chromaPlanes(in, out);
 }
 
 }  // namespace frontends

@@ -27,12 +27,10 @@ class YuvConverter {
 
   private:
     void prepare(int inWidth, int inHeight);
-    void paletteTables(const IndexedImage& in);
-    void lumaPlane(const IndexedImage& in, YuvPicture& out) const;
-    void lumaRow(const uint8_t* src, int inWidth, uint8_t* dst) const;
-    void chromaPlanes(const IndexedImage& in, YuvPicture& out);
-    int cachedSums(const IndexedImage& in, int row);
     void chromaSums(const IndexedImage& in, int row, int32_t* cb, int32_t* cr) const;
+    void colourTables(const IndexedImage& in);  // each palette entry's Y, Cb and Cr
+    void lumaPlane(const IndexedImage& in, YuvPicture& out) const;
+    void chromaPlanes(const IndexedImage& in, YuvPicture& out);
 
     int width_, height_;
     ColourMatrix matrix_;

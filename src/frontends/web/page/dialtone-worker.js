@@ -6,11 +6,13 @@
 //                  its canvas over (an OffscreenCanvas: the pictures are drawn here, the page's
 //                  thread does nothing for them), pack {bytes, name},
 //                  configure {clock, profile, nosb, hostHundredths},
-//                  run {id, realTime, soundPort, soundRate}, key {code, key, shift}, stop
-// To the page:     ready, fatal {message}, pack {ok, title, message}, configured {message},
-//                  shown {run, t_us, mode} (a picture drawn on the canvas handed over) or, without
-//                  one, frame {run, width, height, rgba, t_us, mode}; ended {run, end, code, t_us,
-//                  run_ms, trace}
+//                  run {id, realTime, soundPort, soundRate}, sound {port, rate} (the output,
+//                  when it comes after the run started), key {code, key, shift}, stop
+// To the page:     ready, fatal {message, file (the file that did not load)}, pack {ok, title,
+//                  message}, configured {message}, shown {run, t_us, mode} (a picture drawn on the
+//                  canvas handed over) or, without one, frame {run, width, height, rgba, t_us,
+//                  mode}; sound-joined {run, t_us}; ended {run, end, code, t_us, run_ms, trace,
+//                  message (why a load was refused), mode, text (the text screen's rows)}
 'use strict';
 
 let machine = null;  // the emscripten module
@@ -22,6 +24,8 @@ let runId = 0;  // the page's number of the current run, on everything the run s
 let runStartedAt = 0;
 // The sound output: the worklet's port, its rate, the samples sent and the worklet's reports.
 let sound = null;
+// The output when it came for a run that had not started yet.
+let lateSound = null;
 // Messages to the page held back until the sound of their moment is heard.
 const held = [];
 let heldTimer = 0;
@@ -111,13 +115,28 @@ self.dialtoneHost = {
     if (!soundKeepsTime()) return -1;
     return (sound.sent - playedNow()) / sound.rate * 1000;
   },
-  runEnded(end, code, t_us) {
+  // The output's rate when it has come since the run started (0: none yet).
+  joinSound(t_us) {
+    if (!sound) return 0;
+    post({type: 'sound-joined', run: runId, t_us});
+    return sound.rate;
+  },
+  runEnded(end, code, t_us, message, mode, text) {
     const trace = machine.FS.readFile('/run.jsonl', {encoding: 'utf8'});
     if (sound) sound.port.postMessage({type: 'end'});
     const run_ms = performance.now() - runStartedAt;
-    postAt({type: 'ended', run: runId, end, code, t_us, run_ms, trace}, sound ? sound.sent : 0);
+    postAt({type: 'ended', run: runId, end, code, t_us, run_ms, trace, message, mode, text},
+           sound ? sound.sent : 0);
   },
 };
+
+// A file of the page that did not load: the page asks the server why and says so.
+class MissingFile extends Error {
+  constructor(file, message) {
+    super(message);
+    this.file = file;
+  }
+}
 
 async function init(m) {
   const options = {
@@ -127,10 +146,26 @@ async function init(m) {
   if (m.wasmBinary) {
     options.wasmBinary = m.wasmBinary;
   } else {
-    options.locateFile = (file) => new URL(file, m.wasmUrl).href;
+    // Fetched here rather than by the module, whose message for a missing file is an abort.
+    let response;
+    try {
+      response = await fetch(m.wasmUrl);
+    } catch (e) {
+      throw new MissingFile('dialtone.wasm', e.message);
+    }
+    if (!response.ok) {
+      throw new MissingFile('dialtone.wasm', `HTTP ${response.status} ${response.statusText}`);
+    }
+    options.wasmBinary = await response.arrayBuffer();
   }
   // The single-file page hands over a worker with the module already in it.
-  if (typeof createDialtone === 'undefined') importScripts(m.moduleUrl);
+  if (typeof createDialtone === 'undefined') {
+    try {
+      importScripts(m.moduleUrl);
+    } catch (e) {
+      throw new MissingFile('dialtone.js', e.message);
+    }
+  }
   machine = await createDialtone(options);
   post({type: 'ready'});
 }
@@ -155,22 +190,28 @@ function configure(m) {
   post({type: 'configured', message: problem ? machine.UTF8ToString(problem) : ''});
 }
 
+// The worklet's port: the sound goes there, and its reports of what it played come back.
+function attachSound(port, rate) {
+  const s = {port, rate, sent: 0, played: 0, queued: 0, reportAt: 0};
+  port.onmessage = (e) => {
+    if (e.data.type !== 'played') return;
+    s.played = e.data.played;
+    s.queued = e.data.queued;
+    s.reportAt = performance.now();
+  };
+  port.postMessage({type: 'reset'});
+  sound = s;
+}
+
 async function run(m) {
   running = true;
   runId = m.id;
   stopAsked = false;
   keys.length = 0;
   sound = null;
-  if (m.realTime && m.soundPort) {
-    sound = {port: m.soundPort, rate: m.soundRate, sent: 0, played: 0, queued: 0, reportAt: 0};
-    sound.port.onmessage = (e) => {
-      if (e.data.type !== 'played') return;
-      sound.played = e.data.played;
-      sound.queued = e.data.queued;
-      sound.reportAt = performance.now();
-    };
-    sound.port.postMessage({type: 'reset'});
-  }
+  if (m.realTime && m.soundPort) attachSound(m.soundPort, m.soundRate);
+  if (m.realTime && lateSound && lateSound.run === m.id) attachSound(lateSound.port, lateSound.rate);
+  lateSound = null;
   runStartedAt = performance.now();
   try {
     await machine.ccall('dtRun', null, ['number', 'number'],
@@ -191,6 +232,12 @@ function handle(m) {
     if (running) stopAsked = true;
     return;
   }
+  if (m.type === 'sound') {
+    // For the run going, or for the one that waits for it to stop.
+    if (running && m.run === runId && !sound) attachSound(m.port, m.rate);
+    else if (m.run > runId) lateSound = m;
+    return;
+  }
   if (running) {
     waiting.push(m);
     return;
@@ -206,7 +253,8 @@ self.onmessage = (e) => {
     return;
   }
   if (e.data.type === 'init') {
-    init(e.data).catch((error) => post({type: 'fatal', message: String(error)}));
+    init(e.data).catch((error) => post({type: 'fatal', message: String(error),
+                                        file: error.file || ''}));
     return;
   }
   handle(e.data);

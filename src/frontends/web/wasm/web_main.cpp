@@ -15,12 +15,14 @@
 #include "frontends/show_run.h"
 #include "frontends/web/page_options.h"
 #include "frontends/web/wasm/web_sink.h"
+#include "pack/cp437.h"
 #include "vpc/machine.h"
 #include "vpc/trace.h"
 
 // clang-format off
-EM_JS(void, dt_run_ended, (int end, int code, double t_us), {
-    self.dialtoneHost.runEnded(end, code, t_us);
+EM_JS(void, dt_run_ended, (int end, int code, double t_us, const char* message, int mode,
+                           const char* text), {
+    self.dialtoneHost.runEnded(end, code, t_us, UTF8ToString(message), mode, UTF8ToString(text));
 });
 // clang-format on
 
@@ -57,6 +59,21 @@ class WatchedTrace : public vpc::Trace {
     bool exited_ = false;
     int exitCode_ = 0;
 };
+
+// The text screen's 25 rows of 80 characters as UTF-8, one line each, for the page to lay over
+// the picture of the exit screen.
+std::string textRows(vpc::Machine& m) {
+    const uint8_t* cells = m.memory().data() + vpc::kTextBase;
+    std::string out;
+    for (int row = 0; row < 25; ++row) {
+        if (row) out += '\n';
+        for (int col = 0; col < 80; ++col) {
+            const uint8_t c = cells[(row * 80 + col) * 2];
+            pack::appendUtf8(out, c == 0 ? U' ' : pack::cp437ToUnicode(c));
+        }
+    }
+    return out;
+}
 
 struct Page {
     pack::ShowPack pack;
@@ -114,7 +131,7 @@ EMSCRIPTEN_KEEPALIVE const char* dtConfigure(const char* clock, const char* prof
 EMSCRIPTEN_KEEPALIVE void dtRun(int realTime, uint32_t outputRate_hz) {
     Page& p = page();
     if (!p.packLoaded) {
-        dt_run_ended(endLoadRefused, 2, 0);
+        dt_run_ended(endLoadRefused, 2, 0, "no pack is loaded", 0, "");
         return;
     }
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(kTraceFile, "w"), std::fclose);
@@ -131,7 +148,8 @@ EMSCRIPTEN_KEEPALIVE void dtRun(int realTime, uint32_t outputRate_hz) {
         if (!trace.exited()) return;
         trace.flush();
         sink.sendSound();
-        dt_run_ended(endExited, trace.exitCode(), double(vpc::toMicroseconds(m.now())));
+        dt_run_ended(endExited, trace.exitCode(), double(vpc::toMicroseconds(m.now())), "",
+                     m.vga().mode(), textRows(m).c_str());
         told = true;
         sink.holdFinalScreen(m, vpc::Vga::frameAtOrAfter(m.now()));
     };
@@ -144,7 +162,9 @@ EMSCRIPTEN_KEEPALIVE void dtRun(int realTime, uint32_t outputRate_hz) {
                     : run.result.end == End::timeLimit ? endTimeLimit
                     : run.result.end == End::exited    ? endExited
                                                        : endLoadRefused;
-    dt_run_ended(end, run.result.returnCode, double(vpc::toMicroseconds(run.endTime)));
+    // A load the machine refused gives its reason (the memory the program needs, say).
+    dt_run_ended(end, run.result.returnCode, double(vpc::toMicroseconds(run.endTime)),
+                 run.result.message.c_str(), run.videoMode, "");
 }
 
 }  // extern "C"

@@ -8,6 +8,7 @@
 
 #include "frontends/text_blink.h"
 #include "frontends/web/browser_keys.h"
+#include "vpc/audio/audio_source.h"
 #include "vpc/machine.h"
 
 // The worker's side of these calls is `self.dialtoneHost` in dialtone-worker.js.
@@ -28,6 +29,7 @@ EM_JS(int, dt_next_key, (char* buffer, int size), {
 });
 EM_JS(int, dt_stop_requested, (), { return self.dialtoneHost.stopRequested() ? 1 : 0; });
 EM_JS(double, dt_sound_ahead_ms, (), { return self.dialtoneHost.soundAhead(); });
+EM_JS(double, dt_join_sound, (double t_us), { return self.dialtoneHost.joinSound(t_us); });
 // clang-format on
 
 namespace frontends {
@@ -40,10 +42,12 @@ constexpr double kSoundBatch_ms = 40;
 
 WebSink::WebSink(bool realTime, uint32_t outputRate_hz)
     : realTime_(realTime), pacer_(realTime && outputRate_hz) {
-    if (realTime && outputRate_hz) {
-        resampler_.emplace(outputRate_hz);
-        soundBatch_ = size_t(outputRate_hz * kSoundBatch_ms / 1000);
-    }
+    if (realTime && outputRate_hz) startSound(outputRate_hz);
+}
+
+void WebSink::startSound(uint32_t outputRate_hz) {
+    resampler_.emplace(outputRate_hz);
+    soundBatch_ = size_t(outputRate_hz * kSoundBatch_ms / 1000);
 }
 
 void WebSink::post(const vpc::Machine& machine, uint64_t frame, vpc::Time t) {
@@ -114,7 +118,16 @@ void WebSink::present(vpc::Machine& machine, uint64_t frame, vpc::Time t, bool c
     takeKeys(machine);
 }
 
-void WebSink::play(std::span<const int16_t> samples, vpc::Time) {
+void WebSink::play(std::span<const int16_t> samples, vpc::Time t) {
+    // A sound output that came after the run started takes the sound from here on (these
+    // samples end at `t`).
+    if (!resampler_ && realTime_) {
+        const double start_us = double(vpc::toMicroseconds(t)) - double(samples.size()) * 1e6 *
+                                                                     vpc::kAudioPitClocksPerSample /
+                                                                     vpc::kPitRate_hz;
+        const double rate_hz = dt_join_sound(start_us);
+        if (rate_hz > 0) startSound(uint32_t(rate_hz));
+    }
     if (!resampler_) return;
     const size_t before = sound_.size();
     resampler_->process(samples, sound_);

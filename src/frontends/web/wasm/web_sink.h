@@ -21,7 +21,8 @@ namespace frontends {
 class WebSink : public vpc::FrameSink, public vpc::AudioSink {
   public:
     // `realTime` false: virtual time as fast as the host allows, no sound, a picture at most
-    // every 50 ms. `outputRate_hz` 0: no sound output.
+    // every 50 ms. `outputRate_hz` 0: no sound output yet (in real time one that comes later
+    // takes the sound from then on).
     WebSink(bool realTime, uint32_t outputRate_hz);
 
     void present(vpc::Machine& machine, uint64_t frame, vpc::Time t, bool changed) override;
@@ -33,6 +34,7 @@ class WebSink : public vpc::FrameSink, public vpc::AudioSink {
     void sendSound();
 
   private:
+    void startSound(uint32_t outputRate_hz);
     void post(const vpc::Machine& machine, uint64_t frame, vpc::Time t);
     void takeKeys(vpc::Machine& machine);
     void waitForTheClock(vpc::Time t);
