@@ -129,9 +129,9 @@ class VoiceWalk {
 
   private:
     std::optional<PackProblem> setRate(uint32_t at, uint32_t rate_hz, uint8_t tc) {
-        if (rate_hz == 0 || rate_hz > kMaxVoiceRate_hz) {
-            return problem(at, "sample rate " + number(rate_hz) + " Hz is outside 1 to " +
-                                   number(kMaxVoiceRate_hz) + " Hz");
+        if (rate_hz < kMinVoiceRate_hz || rate_hz > kMaxVoiceRate_hz) {
+            return problem(at, "sample rate " + number(rate_hz) + " Hz is outside the " +
+                                   voiceRateRange() + " the card plays");
         }
         if (!haveSound_) {
             info_.rate_hz = rate_hz;
@@ -324,6 +324,10 @@ std::optional<PackProblem> vocToWav(std::span<const uint8_t> block, uint32_t off
     if (total & 1) out.push_back(0);  // chunks are padded to an even length
     wav = std::move(out);
     return std::nullopt;
+}
+
+std::string voiceRateRange() {
+    return withThousands(kMinVoiceRate_hz) + " to " + withThousands(kMaxVoiceRate_hz) + " Hz";
 }
 
 }  // namespace pack

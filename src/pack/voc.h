@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "formats/voice_file.h"
@@ -18,8 +19,14 @@ namespace pack {
 
 constexpr uint32_t kVoiceHeaderBytes = formats::kVoiceHeaderBytes;
 constexpr uint16_t kVoiceVersion = formats::kVoiceVersion;
-// The fastest 8-bit mono output the card's single-cycle DMA mode is documented to manage.
-constexpr uint32_t kMaxVoiceRate_hz = 23000;
+// The rates the card plays a clip at, and the one range every tool states: 1,000,000 / (256 - tc)
+// Hz for the time constants 0 to 212, 3,906 to 22,727 Hz. The fastest is the last under the 23,000
+// Hz the card's single-cycle DMA mode is documented to manage for 8-bit mono output.
+constexpr uint32_t kMaxTimeConstant = 212;
+constexpr uint32_t kMinVoiceRate_hz = 1000000 / 256;                       // 3,906
+constexpr uint32_t kMaxVoiceRate_hz = 1000000 / (256 - kMaxTimeConstant);  // 22,727
+// "3,906 to 22,727 Hz", as every message says it.
+std::string voiceRateRange();
 
 struct VoiceFileInfo {
     uint32_t fileBytes = 0;    // from the header to the terminator, inclusive

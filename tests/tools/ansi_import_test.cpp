@@ -300,6 +300,40 @@ TEST(ExportAnsi, EndsWithASauceRecordCarryingTheTitle) {
     EXPECT_EQ(file.find('\x1a'), file.size() - 129);
 }
 
+// What the screen cannot show is counted for the build's warnings; what it shows by wrapping, as a
+// console does, is not.
+TEST(AnsiCuts, RowsPastTheBottomAndColumnsPastTheRightAreCounted) {
+    auto cutsOf = [](const std::string& text) {
+        return ansiCuts(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    };
+    std::string rows30;
+    for (int i = 0; i < 30; ++i) rows30 += "row " + std::to_string(i) + "\r\n";
+    std::string fullRows;  // rows of all 80 columns, relying on the wrap
+    for (int i = 0; i < 25; ++i) fullRows += std::string(80, char('a' + i % 26));
+    std::string blanksBelow = "top\r\n";
+    for (int i = 0; i < 40; ++i) blanksBelow += "   \r\n";
+    const std::string wide = std::string(100, 'w') + "\r\n" + std::string(90, 'v') + "\r\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        int cellsRight, rowsBelow;
+    };
+    const Case cases[] = {
+        {"30 rows", rows30, 0, 5},
+        {"25 full rows", fullRows, 0, 0},
+        {"blank rows below", blanksBelow, 0, 0},
+        {"a record 100 wide", wide + "\x1a" + sauce(100, 0), 30, 0},
+        {"no record: wraps", wide, 0, 0},
+        {"cursor moved below", "\x1b[30;1HX", 0, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AnsiCuts cuts = cutsOf(c.text);
+        EXPECT_EQ(cuts.cellsRight, c.cellsRight);
+        EXPECT_EQ(cuts.rowsBelow, c.rowsBelow);
+    }
+}
+
 class ScreenFiles : public ScratchDir {};
 
 TEST_F(ScreenFiles, ImportsAnsiFromAFile) {

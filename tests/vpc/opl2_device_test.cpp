@@ -130,7 +130,8 @@ TEST(Opl2Device, AddressWritesLatchStatusReadsRenderFirst) {
     Opl2Device dev;
     dev.portOut(Opl2Device::kAddressPort, 0x02, 40 * kOplSamplePeriod);
     EXPECT_EQ(dev.samplesRendered(), 0u) << "selecting a register changes nothing audible";
-    EXPECT_EQ(dev.addressLatch(), 0x02);
+    // The latched address takes the data write: timer 1 (register 2) overflows at 8 samples, as
+    // the status at 12 shows; latched elsewhere, timer 1 would count 256 and not be due yet.
     dev.portOut(Opl2Device::kDataPort, 0xFE, 0);  // timer 1: two counts of 4 samples
     deviceWrite(dev, 0x04, 0x01, 0);              // start it
     EXPECT_EQ(dev.portIn(Opl2Device::kAddressPort, 2 * kOplSamplePeriod), 0x00);

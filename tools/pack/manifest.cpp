@@ -11,6 +11,7 @@
 #include "importers/read_bytes.h"
 #include "input_limits.h"
 #include "manifest_bounds.h"
+#include "pack/voc.h"
 #include "png_io.h"
 
 namespace packtool {
@@ -228,8 +229,12 @@ ClipSource parseClip(const Parser& p, const toml::table& clips, const std::strin
         clip.file = p.string(t.get("file"), where + ".file");
     }
     if (t.get("rate_hz")) {
-        clip.rate_hz =
-            static_cast<uint32_t>(p.integer(t.get("rate_hz"), where + ".rate_hz", 3922, 1000000));
+        const int64_t rate = p.integer(t.get("rate_hz"), where + ".rate_hz", 0, 1 << 30);
+        if (rate < pack::kMinVoiceRate_hz || rate > pack::kMaxVoiceRate_hz) {
+            p.fail(where + ".rate_hz", std::to_string(rate) + " Hz is outside the " +
+                                           pack::voiceRateRange() + " the card plays");
+        }
+        clip.rate_hz = static_cast<uint32_t>(rate);
     } else if (clip.speech || clip.file.extension() != ".voc") {
         p.fail(where + ".rate_hz", "missing (the sample rate to store the clip at)");
     }
@@ -371,9 +376,24 @@ std::string sayLine(const SpeechSource& s) {
            ", pitch = " + std::to_string(s.pitch) + ", speed = " + std::to_string(s.speed);
 }
 
-std::string manifestText(const Manifest& m) {
+namespace {
+
+// The manifest's text, a line at a time.
+struct ManifestWriter {
     std::string out;
-    auto line = [&](const std::string& s) { out += s + "\n"; };
+    void line(const std::string& s) { out += s + "\n"; }
+    void list(const std::string& key, const auto& pics) {
+        line(key + " = [");
+        for (const PictureSource& pic : pics) line("  " + pictureText(pic) + ",");
+        line("]");
+    }
+    void head(const Manifest& m);
+    void clips(const Manifest& m);
+    void pictures(const Manifest& m);
+    void spritePath(const Manifest& m);
+};
+
+void ManifestWriter::head(const Manifest& m) {
     line("# A dialtone show pack. Build it with: dialtone-pack build <this folder> -o show.pack");
     line("# File names are relative to this folder.");
     line("title = " + quoted(m.title));
@@ -390,6 +410,9 @@ std::string manifestText(const Manifest& m) {
     line("file = " + quoted(m.screen.generic_string()));
     line("attribute = " + std::to_string(m.screenAttribute));
     line("");
+}
+
+void ManifestWriter::clips(const Manifest& m) {
     line("[clips]");
     for (int i = 0; i < assets::kVoiceClips; ++i) {
         const ClipSource& c = m.clips[i];
@@ -401,12 +424,10 @@ std::string manifestText(const Manifest& m) {
         line(entry + " }");
     }
     line("");
+}
+
+void ManifestWriter::pictures(const Manifest& m) {
     line("[pictures]");
-    auto list = [&](const std::string& key, const auto& pics) {
-        line(key + " = [");
-        for (const PictureSource& pic : pics) line("  " + pictureText(pic) + ",");
-        line("]");
-    };
     list("backdrop", m.backdrop);
     list("talker", m.talker);
     line("walker = [");
@@ -435,13 +456,26 @@ std::string manifestText(const Manifest& m) {
     }
     line("]");
     line("");
+}
+
+void ManifestWriter::spritePath(const Manifest& m) {
     line("[sprite_path]");
     line("steps = [");
     for (const auto& s : m.spritePath) {
         line("  [" + std::to_string(s.x) + ", " + std::to_string(s.y) + "],");
     }
     line("]");
-    return out;
+}
+
+}  // namespace
+
+std::string manifestText(const Manifest& m) {
+    ManifestWriter w;
+    w.head(m);
+    w.clips(m);
+    w.pictures(m);
+    w.spritePath(m);
+    return w.out;
 }
 
 PictureSource& slotSource(Manifest& m, const formats::SlotRef& slot) {

@@ -137,9 +137,26 @@ std::vector<uint8_t> importSong(const SourceFile& file, const Importers& im) {
     return song;
 }
 
+// What of ANSI art the 80 x 25 screen cannot show, told rather than cut without a word.
+void warnAnsiCuts(const SourceFile& file, std::vector<std::string>& warnings) {
+    const AnsiCuts cuts = ansiCuts(file.bytes);
+    const std::string where = file.name() + ": the exit screen: ";
+    if (cuts.cellsRight) {
+        warnings.push_back(where + std::to_string(cuts.cellsRight) +
+                           " characters right of column 80 (the art's SAUCE record says it "
+                           "is wider) are dropped");
+    }
+    if (cuts.rowsBelow) {
+        warnings.push_back(where + std::to_string(cuts.rowsBelow) +
+                           " rows past the 25th are dropped (and the DOS prompt takes row 24, "
+                           "so 23 rows stay on the screen)");
+    }
+}
+
 // The exit screen, and the credits the manifest leaves out from its SAUCE record.
 void importScreen(const Manifest& m, const SourceFile& file, const Importers& im,
-                  ImportedShow& show) {
+                  ImportedShow& show, std::vector<std::string>& warnings) {
+    if (file.ext == ".ans") warnAnsiCuts(file, warnings);
     show.screen = file.ext == ".ans"   ? im.ansi(file.bytes)
                   : file.ext == ".bin" ? im.rawScreen(file.bytes, file.name())
                                        : im.plainText(file.bytes, m.screenAttribute, file.name());
@@ -168,7 +185,7 @@ ImportedShow importSources(const Manifest& m, const ShowSources& s, const Import
     }
     show.bank = importBank(s.bank, im);
     show.song = importSong(s.song, im);
-    importScreen(m, s.screen, im, show);
+    importScreen(m, s.screen, im, show, warnings);
     return show;
 }
 

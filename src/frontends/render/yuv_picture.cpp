@@ -67,8 +67,7 @@ void YuvConverter::chromaSums(const IndexedImage& in, int row, int32_t* cb, int3
     }
 }
 
-void YuvConverter::convert(const IndexedImage& in, YuvPicture& out) {
-    prepare(in.width, in.height);
+void YuvConverter::colourTables(const IndexedImage& in) {
     const Weights& w = matrix_ == ColourMatrix::bt709 ? kBt709 : kBt601;
     for (int i = 0; i < 256; ++i) {
         const int64_t r = in.palette[size_t(i * 3)], g = in.palette[size_t(i * 3 + 1)],
@@ -78,14 +77,10 @@ void YuvConverter::convert(const IndexedImage& in, YuvPicture& out) {
         cb256_[i] = int32_t(128 * 256 + ((w.br * r + w.bg * g + w.bb * b + 128) >> 8));
         cr256_[i] = int32_t(128 * 256 + ((w.rr * r + w.rg * g + w.rb * b + 128) >> 8));
     }
-    out.width = width_;
-    out.height = height_;
-    const int cw = width_ / 2, ch = height_ / 2;
-    out.y.resize(size_t(width_) * size_t(height_));
-    out.cb.resize(size_t(cw) * size_t(ch));
-    out.cr.resize(size_t(cw) * size_t(ch));
+}
 
-    // Luma: each source row once, copied to the output rows it covers.
+// Luma: each source row once, copied to the output rows it covers.
+void YuvConverter::lumaPlane(const IndexedImage& in, YuvPicture& out) const {
     int lastRow = -1;
     for (int y = 0; y < height_; ++y) {
         uint8_t* dst = out.y.data() + size_t(y) * size_t(width_);
@@ -109,8 +104,11 @@ void YuvConverter::convert(const IndexedImage& in, YuvPicture& out) {
             for (int x = 0; x < width_; ++x) dst[x] = luma_[src[sx_[size_t(x)]]];
         }
     }
+}
 
-    // Chroma: the pair sums of the two source rows under each chroma row, added and rounded.
+// Chroma: the pair sums of the two source rows under each chroma row, added and rounded.
+void YuvConverter::chromaPlanes(const IndexedImage& in, YuvPicture& out) {
+    const int cw = width_ / 2, ch = height_ / 2;
     sumRow_[0] = sumRow_[1] = -1;
     auto sumsOf = [&](int row) -> int {
         for (int k = 0; k < 2; ++k) {
@@ -133,6 +131,19 @@ void YuvConverter::convert(const IndexedImage& in, YuvPicture& out) {
             crOut[cx] = uint8_t((crA[cx] + crB[cx] + 512) >> 10);
         }
     }
+}
+
+void YuvConverter::convert(const IndexedImage& in, YuvPicture& out) {
+    prepare(in.width, in.height);
+    colourTables(in);
+    out.width = width_;
+    out.height = height_;
+    const int cw = width_ / 2, ch = height_ / 2;
+    out.y.resize(size_t(width_) * size_t(height_));
+    out.cb.resize(size_t(cw) * size_t(ch));
+    out.cr.resize(size_t(cw) * size_t(ch));
+    lumaPlane(in, out);
+    chromaPlanes(in, out);
 }
 
 }  // namespace frontends

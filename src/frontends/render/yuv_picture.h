@@ -28,6 +28,9 @@ class YuvConverter {
   private:
     void prepare(int inWidth, int inHeight);
     void chromaSums(const IndexedImage& in, int row, int32_t* cb, int32_t* cr) const;
+    void colourTables(const IndexedImage& in);  // each palette entry's Y, Cb and Cr
+    void lumaPlane(const IndexedImage& in, YuvPicture& out) const;
+    void chromaPlanes(const IndexedImage& in, YuvPicture& out);
 
     int width_, height_;
     ColourMatrix matrix_;

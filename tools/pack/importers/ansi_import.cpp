@@ -68,6 +68,7 @@ class Console {
     }
 
     const TextScreen& screen() const { return cells_; }
+    const AnsiCuts& cuts() const { return cuts_; }
 
   private:
     uint8_t attribute() const {
@@ -77,6 +78,10 @@ class Console {
     }
 
     void put(uint8_t c) {
+        // What the screen cannot show is counted, so that the import can say so.
+        if (at_.row >= kRows && c != ' ')
+            cuts_.rowsBelow = std::max(cuts_.rowsBelow, at_.row - kRows + 1);
+        if (at_.col >= kColumns && c != ' ') ++cuts_.cellsRight;
         if (at_.row < kRows && at_.col < kColumns) {
             const size_t cell = (static_cast<size_t>(at_.row) * kColumns + at_.col) * 2;
             cells_[cell] = c;
@@ -228,6 +233,7 @@ class Console {
     }
 
     int width_;
+    AnsiCuts cuts_;
     TextScreen cells_{};
     Cursor at_;
     Cursor saved_;
@@ -378,6 +384,13 @@ TextScreen ansiToScreen(std::span<const uint8_t> bytes) {
     Console console(content.width);
     console.write(content.text);
     return console.screen();
+}
+
+AnsiCuts ansiCuts(std::span<const uint8_t> bytes) {
+    const AnsiContent content = splitSauce(bytes);
+    Console console(content.width);
+    console.write(content.text);
+    return console.cuts();
 }
 
 TextScreen importAnsi(const std::filesystem::path& file) {

@@ -16,6 +16,14 @@ using TextScreen = std::array<uint8_t, 4000>;
 TextScreen importAnsi(const std::filesystem::path& file);
 // The bytes of an ANSI file as a screen; every input gives a screen, nothing is refused.
 TextScreen ansiToScreen(std::span<const uint8_t> bytes);
+// What ansiToScreen could not show of the bytes: characters right of column 80 (art whose SAUCE
+// record says it is wider) and rows past the 25th, which are dropped. (Art without such a record
+// wraps at 80 columns, as a console does: full rows often rely on it.)
+struct AnsiCuts {
+    int cellsRight = 0;
+    int rowsBelow = 0;
+};
+AnsiCuts ansiCuts(std::span<const uint8_t> bytes);
 // Exactly 4,000 bytes, or an ImportError.
 TextScreen importRawScreen(const std::filesystem::path& file);
 TextScreen rawScreen(std::span<const uint8_t> bytes, const std::string& name);

@@ -143,10 +143,10 @@ std::vector<uint8_t> wavToVoc(std::span<const uint8_t> bytes, uint32_t rate_hz,
                               const std::string& name) {
     // The card plays at 1,000,000 / (256 - tc) Hz; the nearest time constant wins.
     const uint32_t divisor = rate_hz == 0 ? 0 : (1000000 + rate_hz / 2) / rate_hz;
-    if (divisor < 1000000 / pack::kMaxVoiceRate_hz + 1 || divisor > 256) {
+    if (divisor < 256 - pack::kMaxTimeConstant || divisor > 256) {
         throw ImportError(name, "cannot be stored at " + std::to_string(rate_hz) +
-                                    " Hz: the card plays 3,906 to 22,727 Hz (time constants 0 "
-                                    "to 212)");
+                                    " Hz: the card plays " + pack::voiceRateRange() +
+                                    " (time constants 0 to 212)");
     }
     const auto timeConstant = static_cast<uint8_t>(256 - divisor);
     const double outRate_hz = 1e6 / divisor;

@@ -3,7 +3,6 @@
 #include "vpc/devices/opl2/opl2_tables.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace vpc {
 

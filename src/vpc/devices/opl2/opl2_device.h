@@ -46,7 +46,6 @@ class Opl2Device : public PortDevice {
     // The time of the next sample to be rendered.
     Time nextSampleTime() const { return samplesRendered_ * kOplSamplePeriod; }
 
-    uint8_t addressLatch() const { return address_; }
     const Opl2Chip& chip() const { return chip_; }
 
   private:
