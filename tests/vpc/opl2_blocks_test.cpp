@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "vpc/devices/opl2/opl2_chip.h"
+#include "vpc/opl2_chip_figures.h"
 #include "vpc/opl2_test_support.h"
 
 namespace {
@@ -79,6 +80,20 @@ TEST(Opl2Blocks, AnyCuttingGivesTheSameSamples) {
         ASSERT_EQ(got.size(), expected.size());
         EXPECT_EQ(got, expected);
         EXPECT_GT(rms(got), 100.0);
+    }
+}
+
+// Cut into blocks of random sizes, every program of the chip's figures still gives the chip's
+// own samples: an expectation made by the chip, not by this code.
+TEST(Opl2Blocks, AnyCuttingGivesTheChipsSamples) {
+    for (unsigned seed : {4u, 5u}) {
+        std::mt19937 random(seed);
+        for (const opl2figures::Probe& p : opl2figures::kProbes) {
+            SCOPED_TRACE(::testing::Message() << p.name << ", cutting " << seed);
+            const auto out = opl2figures::playInBlocks(p.writes, p.figures.back().sample + 1,
+                                                       [&] { return size_t(1 + random() % 70); });
+            for (const auto& f : p.figures) ASSERT_EQ(out[f.sample], f.value) << f.sample;
+        }
     }
 }
 

@@ -171,11 +171,12 @@ void Opl2Chip::writeRegister(uint8_t reg, uint8_t value) {
         // Vibrato depth changes every vibrating operator's step; the rhythm bits change keys.
         for (int op = 0; op < kOperatorCount; ++op) refreshPhaseStep(op);
         refreshTremolo();
-        // The drums' key bits: the snare drum, the cymbal and the bass drum's modulator take them
-        // a sample late, and the bass drum's carrier too when the same write turns rhythm mode
-        // on. (Taking its key again once more changes nothing.)
+        // The drums' key bits: the cymbal and the bass drum's modulator take them a sample late;
+        // the snare drum and the bass drum's carrier too when the same write turns rhythm mode
+        // on. (Taking a key again changes nothing.)
         for (int op = 0; op < kOperatorCount; ++op) {
-            if (takesRhythmKeyLate(op) || (op == kBassDrumCarrier && !wasRhythm)) {
+            if ((takesRhythmKeyLate(op) && !(op == kSnareDrum && wasRhythm)) ||
+                (op == kBassDrumCarrier && !wasRhythm)) {
                 lateRhythmKeys_ = true;
             } else {
                 takeRhythmKey(op);
