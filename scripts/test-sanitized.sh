@@ -17,5 +17,6 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_stri
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan-suppressions.txt:print_suppressions=0}"
 # The DOSBox runs (label dosbox) test the real-mode build and the browser tests (label browser)
-# the web build, which the sanitizers do not reach.
-ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE "dosbox|browser|install"
+# the web build, which the sanitizers do not reach; the telnet proof (label realtime) keeps to
+# the wall clock, which a sanitized program does not.
+ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE "dosbox|browser|install|realtime"
