@@ -54,4 +54,17 @@ std::optional<uint16_t> biosKeyFor(int scancode, char character, bool shift) {
     return uint16_t(scan << 8 | ascii);
 }
 
+std::optional<uint16_t> biosKeyForTyped(uint8_t c) {
+    int usage = 0;
+    if (c >= 'a' && c <= 'z') usage = 4 + (c - 'a');
+    if (c >= 'A' && c <= 'Z') usage = 4 + (c - 'A');
+    if (c >= '1' && c <= '9') usage = 30 + (c - '1');
+    if (c == '0') usage = 39;
+    if (c == ' ') usage = 44;
+    if (c == '\r' || c == '\n') usage = 40;
+    if (c == 0x1B) usage = 41;
+    const char character = c == '\n' ? '\r' : char(c);
+    return biosKeyFor(usage, character, c >= 'A' && c <= 'Z');
+}
+
 }  // namespace frontends

@@ -10,4 +10,8 @@ namespace frontends {
 // none), `shift` whether Shift is held. Keys the PC keyboard does not have give nothing.
 std::optional<uint16_t> biosKeyFor(int scancode, char character, bool shift);
 
+// The key a terminal's typed byte stands for (US layout): letters, digits, Space, Enter (CR or
+// LF) and Esc; other bytes give nothing.
+std::optional<uint16_t> biosKeyForTyped(uint8_t c);
+
 }  // namespace frontends

@@ -20,18 +20,8 @@ bool offered(uint8_t option) {
            option == TelnetInput::kSuppressGoAhead;
 }
 
-// The BIOS key word of a typed character, as a PC keyboard gives it (US layout).
 void typed(uint8_t c, std::vector<uint16_t>& keys) {
-    int usage = 0;
-    if (c >= 'a' && c <= 'z') usage = 4 + (c - 'a');
-    if (c >= 'A' && c <= 'Z') usage = 4 + (c - 'A');
-    if (c >= '1' && c <= '9') usage = 30 + (c - '1');
-    if (c == '0') usage = 39;
-    if (c == ' ') usage = 44;
-    if (c == '\r' || c == '\n') usage = 40;
-    if (c == kEsc) usage = 41;
-    const char character = c == '\n' ? '\r' : char(c);
-    if (const auto key = biosKeyFor(usage, character, c >= 'A' && c <= 'Z')) keys.push_back(*key);
+    if (const auto key = biosKeyForTyped(c)) keys.push_back(*key);
 }
 
 }  // namespace

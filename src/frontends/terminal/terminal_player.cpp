@@ -147,16 +147,7 @@ void TerminalPlayer::readKeys(vpc::Machine& machine) {
     char buf[16];
     const ssize_t n = ::read(0, buf, sizeof buf);
     for (ssize_t i = 0; i < n; ++i) {
-        const char c = buf[i];
-        int usage = 0;
-        if (c >= 'a' && c <= 'z') usage = 4 + (c - 'a');
-        if (c >= 'A' && c <= 'Z') usage = 4 + (c - 'A');
-        if (c >= '1' && c <= '9') usage = 30 + (c - '1');
-        if (c == '0') usage = 39;
-        if (c == ' ') usage = 44;
-        if (c == '\n' || c == '\r') usage = 40;
-        if (c == 27) usage = 41;
-        if (const auto key = biosKeyFor(usage, c == '\n' ? '\r' : c, c >= 'A' && c <= 'Z')) {
+        if (const auto key = biosKeyForTyped(uint8_t(buf[i]))) {
             machine.pressKey(machine.now(), *key);
         }
     }
